@@ -1,0 +1,44 @@
+# Shared settings for every target, and the one way a layer and its tests are declared.
+#
+# Layers pick up their sources by globbing, so adding a file to a layer never needs a CMake edit;
+# the dependency direction lives only in the zorvan_layer() calls.
+
+set(ZORVAN_WARNINGS -Wall -Wextra -Wpedantic)
+set(ZORVAN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+if(ZORVAN_SANITIZE)
+  add_compile_options(${ZORVAN_SANITIZER_FLAGS})
+  add_link_options(${ZORVAN_SANITIZER_FLAGS})
+endif()
+
+# zorvan_layer(<name> [DEPS <targets>...]): a library from the .cpp files of the current folder,
+# or a header-only interface while the folder has none.
+function(zorvan_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${ZORVAN_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zorvan_tests(<name> LIBS <targets>...): one GoogleTest executable from the *.cpp files of the
+# current folder plus tests/support, registered with ctest. Nothing happens while the folder is empty.
+function(zorvan_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${ZORVAN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvan_test_support GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZORVAN_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
