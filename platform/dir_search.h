@@ -1,0 +1,34 @@
+// Folder listing with wildcard masks, the way the program's file collection expects it.
+//
+// A mask holds "*" (any run of bytes, also none) and "?" (exactly one byte); other bytes match themselves,
+// ASCII letters without regard to case. A mask that ends in ".*" also matches names without that dot, so
+// "*.*" matches every name. Names are byte strings (UTF-8 on Linux) and are never decoded; "hidden" means the
+// name begins with ".".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One entry of a folder as FindEntries reports it.
+struct FindEntry {
+  std::string name;           // the entry's name within its folder, no separator
+  bool is_directory = false;  // the entry is a folder, or a link that leads to one
+  bool is_hidden = false;     // the name begins with "." ("." and ".." included)
+  bool is_symlink = false;    // the entry itself is a symbolic link (to a folder, a file or nothing)
+};
+
+// Returns whether name matches mask by the rules above.
+bool MaskMatches(std::string_view mask, std::string_view name);
+
+// Returns the entries of folder whose names match mask, "." and ".." included where the mask matches them,
+// sorted by name with ASCII letters compared without regard to case (ties bytewise); returns an empty vector
+// when the folder is missing or cannot be read.
+std::vector<FindEntry> FindEntries(const std::string& folder, const std::string& mask);
+
+// Returns true when a sorts before b in FindEntries' order.
+bool NameLess(std::string_view a, std::string_view b);
+
+}  // namespace platform
