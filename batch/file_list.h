@@ -1,0 +1,57 @@
+// The file list that every batch operation works on, and the ways in which paths enter it.
+//
+// The list is an ordered sequence of paths (byte strings, kept exactly as they come); a path enters it only
+// when no entry equals it byte for byte, so the comparison is case-sensitive and does no normalisation.
+// Nothing here shows anything or decodes a name: a path that cannot be added is passed over silently.
+// The window and the command line both fill their lists through these functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+// The file list: full paths in the order in which they were added.
+using FileList = std::vector<std::string>;
+
+// The depth to which dropped and command-line folders are searched: the folder itself is level 1.
+inline constexpr int kCollectDepth = 100;
+
+// Appends path to list unless an entry equals it byte for byte; returns whether it was appended.
+bool AddIfNew(FileList& list, const std::string& path);
+
+// Searches folder and its subfolders down to depth levels (folder itself is level 1; nothing when depth < 1)
+// and appends to list the path of every entry that mask matches, depth-first: everything that a folder's
+// subfolders contribute comes before its own entries, each level in name order. Hidden subfolders (names
+// that begin with ".") are not searched, and neither is a subfolder that is a symbolic link, so a link back
+// to a parent cannot make the search loop; files that are links are listed like any other entry. The
+// appended paths may name folders, "." and ".."; callers keep only existing files. Returns the number of
+// paths appended.
+int CollectFiles(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
+                 int depth);
+
+// Returns the filter extension E of a drop for the text of the extension box: ".*" (every file) when the
+// text is empty or only blanks (bytes up to 32) after trimming, otherwise "." followed by the trimmed text.
+std::string DropFilterExtension(std::string_view ext_box_text);
+
+// Returns whether a dropped file passes filter extension E: always for ".*"; otherwise when the file's
+// extension (from the last "." of its name on, dot included, or "") equals E with the ASCII letters A to Z
+// compared as lower case.
+bool MatchesDropFilter(std::string_view path, std::string_view filter_ext);
+
+// Adds every existing file of folder's tree (searched with mask to kCollectDepth levels) that is not yet in
+// list, in the order of CollectFiles.
+void AddFolderFiles(FileList& list, const std::string& folder, const std::string& mask);
+
+// Adds dropped paths in their order, filtered by the text of the extension box: an existing file when it
+// passes the filter, the existing files of an existing folder searched with the mask "*" followed by E;
+// anything else is passed over.
+void AddDroppedPaths(FileList& list, const std::vector<std::string>& dropped, std::string_view ext_box_text);
+
+// Adds command-line arguments in their order: each is made absolute and normal (platform::ExpandLongPath);
+// an existing file is added, an existing folder contributes all its files (mask "*.*"), anything else is
+// passed over. No extension filter applies.
+void AddCommandLinePaths(FileList& list, const std::vector<std::string>& args);
+
+}  // namespace batch
