@@ -21,6 +21,9 @@ inline constexpr char kNotInCodePage[] = "文字 %s はシフトJIS（コード�
 // Typed text is not valid UTF-8; %s is the offending byte in hexadecimal.
 inline constexpr char kBadUtf8[] = "UTF-8 として正しくないバイト %s があります";
 
+// The C library offers no converter for code page 932 (an incomplete installation).
+inline constexpr char kNoConverter[] = "コードページ 932 の変換表が見つかりません";
+
 // Returns text with its first "%s" replaced by arg (text unchanged when it holds none).
 std::string FormatMessage(std::string_view text, std::string_view arg);
 

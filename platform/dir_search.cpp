@@ -1,0 +1,103 @@
+// Folder listing: wildcard matching, one pass over the folder, and the case-blind name order.
+#include "platform/dir_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// ASCII case folding only: names are UTF-8 bytes, and bytes of multi-byte characters must stay apart.
+unsigned char Fold(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 0x20) : b;
+}
+
+// Matches "*" and "?" by the greedy two-pointer method: on a mismatch, retry from the last "*" with one more
+// byte given to it. Linear in practice, O(mask * name) at worst.
+bool PlainMatch(std::string_view mask, std::string_view name) {
+  std::size_t m = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_n = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      star_n = n;
+    } else if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+// Fills in the kind of one entry; d_type saves a system call for everything that is not a link.
+void Classify(int dir_fd, const dirent& ent, FindEntry& entry) {
+  unsigned char type = ent.d_type;
+  if (type == DT_UNKNOWN) {
+    struct stat st {};
+    if (fstatat(dir_fd, ent.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+  }
+  if (type == DT_LNK) {
+    entry.is_symlink = true;
+    struct stat st {};
+    entry.is_directory = fstatat(dir_fd, ent.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  } else {
+    entry.is_directory = type == DT_DIR;
+  }
+}
+
+}  // namespace
+
+bool MaskMatches(std::string_view mask, std::string_view name) {
+  if (PlainMatch(mask, name)) return true;
+  // A trailing ".*" stands for "any extension or none", which is what lets "*.*" list every name.
+  return mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+         PlainMatch(mask.substr(0, mask.size() - 2), name);
+}
+
+bool NameLess(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char fa = Fold(a[i]);
+    const unsigned char fb = Fold(b[i]);
+    if (fa != fb) return fa < fb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  // Names that differ in letter case only: a fixed order, so that a listing is the same every time.
+  return a < b;
+}
+
+std::vector<FindEntry> FindEntries(const std::string& folder, const std::string& mask) {
+  std::vector<FindEntry> entries;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* ent = readdir(dir)) {
+    const std::string_view name(ent->d_name);
+    if (!MaskMatches(mask, name)) continue;
+    FindEntry entry;
+    entry.name = name;
+    entry.is_hidden = name.front() == '.';
+    Classify(dir_fd, *ent, entry);
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const FindEntry& a, const FindEntry& b) { return NameLess(a.name, b.name); });
+  return entries;
+}
+
+}  // namespace platform
