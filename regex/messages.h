@@ -28,4 +28,9 @@ inline constexpr char kBadCharClass[] = "不正なキャラクタクラス指定
 // Internal check of the parse tree: a union without both operands.
 inline constexpr char kParseTreeFatal[] = "TREParseTree : 致命的エラー";
 
+// Compiling a pattern would need more automaton states or memory than the engine allows.
+inline constexpr char kPatternTooComplex[] = "正規表現が複雑すぎます。";
+// Internal check of the NFA construction: a parse-tree node of an unknown kind.
+inline constexpr char kNfaCannotHappen[] = "This cannot happen in TRE_NFA.GenerateStateList";
+
 }  // namespace regex
