@@ -1,0 +1,79 @@
+// Dumps of parse trees and the code page 932 conversion for tests.
+#include "tests/support/re_dump.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+namespace testsupport {
+
+using regex::TRENode;
+
+std::string DumpCode(regex::TREChar code) {
+  if (code >= 0x21 && code <= 0x7E && code != '{' && code != '}' && code != '-') {
+    return std::string(1, static_cast<char>(code));
+  }
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(code));
+  return buffer;
+}
+
+namespace {
+
+// Returns the codes of a range as "a" or "a-z".
+std::string DumpCodes(const TRENode& node) {
+  if (node.StartCode == node.EndCode) return DumpCode(node.StartCode);
+  return DumpCode(node.StartCode) + "-" + DumpCode(node.EndCode);
+}
+
+}  // namespace
+
+std::string DumpTree(const TRENode* node) {
+  if (node == nullptr) return "null";
+  switch (node->Kind) {
+    case regex::nk_Range:
+      return (node->StartCode == node->EndCode ? "lit{" : "rng{") + DumpCodes(*node) + "}";
+    case regex::nk_LineHead:
+      return "head";
+    case regex::nk_LineTail:
+      return "tail";
+    case regex::nk_Concat:
+      return "cat{" + DumpTree(node->Left) + DumpTree(node->Right) + "}";
+    case regex::nk_Union:
+      return "alt{" + DumpTree(node->Left) + DumpTree(node->Right) + "}";
+    case regex::nk_Closure:
+      return "star{" + DumpTree(node->Left) + "}";
+    case regex::nk_Empty:
+      return "empty";
+  }
+  return "?";
+}
+
+std::string DumpLeaves(const regex::TRENodeList& leaves) {
+  std::string result;
+  for (const auto& leaf : leaves) {
+    if (!result.empty()) result += ' ';
+    result += DumpCodes(*leaf);
+  }
+  return result;
+}
+
+std::string Sjis(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
+  std::string in(utf8);
+  std::string out(in.size() * 2 + 4, '\0');
+  char* in_ptr = in.data();
+  std::size_t in_left = in.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible to CP932: " + in);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace testsupport
