@@ -1,0 +1,55 @@
+// The texts of the batch operations: the input-check messages, the summary words and the sentences that
+// close a summary's lists of files, in one place. The window and the command line show them as they are.
+#pragma once
+
+namespace batch::msg {
+
+// Input check: the file list is empty.
+inline constexpr char kNoFiles[] = "ファイルが登録されていません";
+// Input check: the search text is empty.
+inline constexpr char kNoSearchText[] = "検索文字列が入力されていません";
+// Input check: the backup extension or the new extension is blank.
+inline constexpr char kNoExtension[] = "拡張子が入力されていません";
+// Input check: no check box of the operation is ticked.
+inline constexpr char kNothingChecked[] = "何もチェックされていません";
+// Input check: the name prefix is blank.
+inline constexpr char kNoFileName[] = "ファイル名が入力されていません";
+
+// Summary word of text replacement.
+inline constexpr char kReplaceDone[] = "置換終了";
+// Summary word of renaming and extension change.
+inline constexpr char kChangeDone[] = "変更終了";
+// Summary word of time-stamp setting.
+inline constexpr char kTimeDone[] = "更新終了";
+// Summary word of overwrite-and-delete.
+inline constexpr char kDeleteDone[] = "削除終了";
+
+// After the files that were missing or could not be opened or saved: first line of two.
+inline constexpr char kRemovedFromListLine1[] = "以上のファイルは見つからないか読み取り専用のため、";
+// After the files that were missing or could not be opened or saved: second line of two.
+inline constexpr char kRemovedFromListLine2[] = "リストから削除しました。";
+// After the files that contain a zero byte and were left as they are.
+inline constexpr char kHasZeroByte[] = "以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。";
+// After the files that renaming could not find or open.
+inline constexpr char kNotFound[] = "以上のファイルは見つかりませんでした。";
+// After the files whose new name already belongs to another file.
+inline constexpr char kTargetExists[] =
+    "以上のファイルは新しい名前のファイルが既にあるため、名前を変えていません。";
+// After the read-only files that renaming copied but could not delete: first line of two.
+inline constexpr char kReadOnlyLine1[] = "以上のファイルは読み取り専用のため、";
+// After the read-only files that renaming copied but could not delete: second line (no closing mark).
+inline constexpr char kReadOnlyLine2[] = "ディスク上にまだ残っています";
+// After the files whose times could not be set (not opened, or a time refused by the system).
+inline constexpr char kTimesNotSet[] = "以上のファイルは日時を設定できませんでした。";
+// After the files that overwrite-and-delete passed over or could not delete.
+inline constexpr char kNotWiped[] =
+    "以上のファイルは開けないか削除できなかったため、ディスク上に残っています。";
+
+// Question asked before overwrite-and-delete.
+inline constexpr char kConfirmWipe[] = "本当に消しますよ？";
+// Caption of that question.
+inline constexpr char kConfirmWipeCaption[] = "一括削除";
+// Why the creation time cannot be chosen on this system (for the window's creation-time row).
+inline constexpr char kCreationTimeUnsupported[] = "Linux ではファイルの作成日時を変更できません";
+
+}  // namespace batch::msg

@@ -1,0 +1,148 @@
+// The four batch operations on the file list, each one function that walks the list, does its work on
+// disk and returns the summary text that closes the run, exactly as the user sees it.
+//
+// Every operation mutates the list in place as it goes, so that when a failure that it does not catch ends
+// the run (the exception passes to the caller), the caller holds the list as the run left it:
+//   - ReplaceText and SetTimeStamps walk from the last entry to the first and delete the entries of missing
+//     or unusable files as they go;
+//   - RenameFiles walks from the first entry to the last and replaces the list only after a normal end;
+//   - WipeFiles walks from the last entry to the first and leaves the list empty however it ends.
+// Per file, ReplaceText catches platform::EFOpenError and platform::EFCreateError, RenameFiles and WipeFiles
+// catch platform::EFOpenError; everything else (platform::EFCreateError of renaming and wiping,
+// platform::EWriteError, platform::EReadError, regex::ERegExpParser) ends the run.
+//
+// File contents, search texts, replacement templates, name prefixes and extensions are byte strings used as
+// given (code page 932 for texts inside files); paths and summaries are UTF-8 and joined as they are.
+// Summaries separate their lines with CR LF. Memory stays near the size of the largest file in the list.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "batch/file_list.h"
+#include "platform/file_time.h"
+
+namespace regex {
+class TAWKStr;
+}
+
+namespace batch {
+
+// The operation kinds, numbered as the input check knows them.
+enum class OperationKind {
+  kReplace = 0,     // text replacement
+  kRename = 1,      // numbered renaming and extension change
+  kTimeStamps = 2,  // time-stamp setting
+  kWipe = 3,        // overwrite-and-delete
+};
+
+// Tells a front end which file the walk has reached.
+struct Progress {
+  // Called before each entry is worked on: done entries walked so far, total entries at the start, path.
+  std::function<void(std::size_t done, std::size_t total, const std::string& path)> on_file;
+};
+
+// The first condition of the input check that holds; each names the control that gets the focus.
+enum class ValidationFailure {
+  kNone,               // the run may start
+  kNoFiles,            // the list is empty (btnRefer)
+  kNoSearchText,       // the search text is empty (lbledtBefore)
+  kNoBackupExtension,  // backup ticked, its extension blank (lbledtBackup)
+  kNothingToChange,    // neither name nor extension ticked (chkFilename)
+  kNoFileName,         // name ticked, its prefix blank (lbledtFilename)
+  kNoNewExtension,     // extension ticked, it is blank (lbledtExtension)
+  kNoTimeChecked,      // no time ticked (chkCreatetime)
+};
+
+// Inputs of text replacement.
+struct ReplaceOptions {
+  std::string search;              // search text or pattern, code page 932 bytes as typed
+  std::string replacement;         // replacement text or template, code page 932 bytes as typed
+  bool use_regexp = false;         // search is a regular expression and replacement a template
+  bool backup = true;              // copy each file to path + "." + backup_ext first
+  std::string backup_ext = "bak";  // backup extension without its dot, as typed
+  bool dry_run = false;            // read and count only: no backup, nothing written
+};
+
+// Inputs of renaming; at least one of the two changes is ticked.
+struct RenameOptions {
+  bool rename_file = false;       // the base name becomes prefix + three-digit number
+  std::string prefix;             // the prefix, as typed
+  bool change_extension = false;  // the extension becomes "." + extension
+  std::string extension;          // the new extension without its dot, as typed
+  bool dry_run = false;           // work out the new names only: nothing copied or deleted
+};
+
+// Inputs of time-stamp setting: a moment in local time for each time to set, none for a time kept.
+struct TimeOptions {
+  std::optional<platform::LocalDateTime>
+      created;  // creation time (not settable where kCanSetCreationTime is false)
+  std::optional<platform::LocalDateTime> modified;  // last-write time
+  std::optional<platform::LocalDateTime> accessed;  // last-access time
+  bool dry_run = false;                             // check the files only: no time is set
+};
+
+// Inputs of overwrite-and-delete; the question before it is the front end's.
+struct WipeOptions {
+  bool dry_run = false;  // check the files only: nothing overwritten or deleted (the list is still emptied)
+};
+
+// What a run that ended normally reports.
+struct RunReport {
+  std::string summary;   // the text of the closing message box
+  bool all_done = true;  // false when the summary names any file
+};
+
+// What text replacement reports.
+struct ReplaceReport : RunReport {
+  std::vector<std::pair<std::string, int>>
+      counts;  // replacements per file saved (or that would be), walk order
+};
+
+// What renaming reports.
+struct RenameReport : RunReport {
+  std::vector<std::pair<std::string, std::string>> renamed;  // old and new path per file copied, list order
+};
+
+// Returns text without the bytes below 33 at both ends; serves only the emptiness tests of the input check.
+std::string TrimForCheck(std::string_view text);
+
+// Input check of text replacement: the list, then the search text (untrimmed), then the backup extension.
+ValidationFailure CheckReplaceInput(const FileList& list, const ReplaceOptions& options);
+// Input check of renaming: the list, then that something is ticked, then the prefix, then the extension.
+ValidationFailure CheckRenameInput(const FileList& list, const RenameOptions& options);
+// Input check of time stamps: the list, then that some time is given.
+ValidationFailure CheckTimeInput(const FileList& list, const TimeOptions& options);
+// Input check of overwrite-and-delete: the list only.
+ValidationFailure CheckWipeInput(const FileList& list);
+// Returns the message of a failed check ("" for kNone).
+const char* ValidationMessage(ValidationFailure failure);
+
+// Replaces the search text in every file of the list (last entry first) and saves each file with CR LF
+// line ends, after an optional backup. In regular-expression mode awk (set to mcls_CRLF, dictionaries off)
+// gets the pattern for every file; in plain mode it is not used. A file that cannot be loaded, backed up or
+// saved leaves the list; a file holding a zero byte is left unchanged and stays. Throws what ends the run.
+ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::TAWKStr& awk,
+                          const Progress& progress = {});
+
+// Copies every file of the list (first entry first) to its new name in its own folder, never over an
+// existing file, and deletes the source; afterwards the list holds the new names in the former order
+// (entries passed over because their new name exists keep their old name). Throws what ends the run,
+// leaving the list untouched then.
+RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Progress& progress = {});
+
+// Sets the given times of every file of the list (last entry first). A missing or read-only file leaves the
+// list; a file whose times could not be set stays and is named.
+RunReport SetTimeStamps(FileList& list, const TimeOptions& options, const Progress& progress = {});
+
+// Overwrites every file of the list (last entry first) over its whole length, then with a six-byte text,
+// renames it to a meaningless name and deletes it; files passed over or not deleted are named. The list is
+// empty afterwards, also when a failure ends the run.
+RunReport WipeFiles(FileList& list, const WipeOptions& options = {}, const Progress& progress = {});
+
+}  // namespace batch
