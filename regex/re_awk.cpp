@@ -1,0 +1,221 @@
+// TAWKStr: template expansion and replacement of every match.
+
+#include "regex/re_awk.h"
+
+#include <utility>
+#include <vector>
+
+#include "regex/re_char.h"
+#include "regex/re_fuzzy_dic.h"
+
+namespace regex {
+namespace {
+
+// Bytes made from a template, each with the 1-based template position it came from, so that an
+// error found in a later pass still names a position of the template.
+struct Traced {
+  // The bytes.
+  std::string bytes;
+  // origin[i] is the template position of bytes[i].
+  std::vector<int> origin;
+  // The position that stands for the end of the bytes (the template's length plus one).
+  int end_origin = 1;
+
+  // Appends the bytes of code, all from template position at.
+  void Append(TREChar code, int at) {
+    const std::string part = CharToStr(code);
+    bytes += part;
+    origin.insert(origin.end(), part.size(), at);
+  }
+  // Returns the template position for a 1-based position of the bytes.
+  int Map(int pos) const {
+    return pos >= 1 && static_cast<std::size_t>(pos) <= origin.size()
+               ? origin[static_cast<std::size_t>(pos) - 1]
+               : end_origin;
+  }
+};
+
+// Runs step, turning the position of an ERegExpParser it raises into a template position.
+template <typename Step>
+auto MapErrors(const Traced& in, Step step) {
+  try {
+    return step();
+  } catch (const ERegExpParser& e) {
+    throw ERegExpParser(e.what(), in.Map(e.ErrorPos()));
+  }
+}
+
+// Returns in with every backslash sequence replaced by the character it denotes.
+Traced ExpandEscapesTraced(const Traced& in) {
+  return MapErrors(in, [&] {
+    Traced out;
+    out.end_origin = in.end_origin;
+    const std::string_view text = in.bytes;
+    const int length = static_cast<int>(text.size());
+    int index = 1;
+    while (index <= length) {
+      const int at = in.Map(index);
+      const TREChar code = GetChar(text, index);
+      out.Append(code == '\\' ? ReadEscape(text, index) : code, at);
+    }
+    return out;
+  });
+}
+
+// Returns the template after its first two passes: every backslash copied with the character after
+// it (a backslash before "&" doubled, so that it survives as one), then the escapes expanded.
+Traced ProtectAndExpand(std::string_view templ) {
+  Traced protect;
+  const int length = static_cast<int>(templ.size());
+  protect.end_origin = length + 1;
+  int index = 1;
+  while (index <= length) {
+    const int at = index;
+    TREChar code = GetChar(templ, index);
+    if (code == '\\') {
+      protect.Append('\\', at);
+      const int next_at = index;
+      // 0 when the template ends here; its zero byte then makes the escape pass fail.
+      code = GetChar(templ, index);
+      if (code == '&') protect.Append('\\', at);
+      protect.Append(code, next_at);
+    } else {
+      protect.Append(code, at);
+    }
+  }
+  return ExpandEscapesTraced(protect);
+}
+
+// Returns the expanded template cut at every "&" that stands for the matched text: the replacement
+// of a match is the parts joined with the matched text.
+std::vector<std::string> SplitAtMatched(const Traced& expanded) {
+  return MapErrors(expanded, [&] {
+    std::vector<std::string> parts(1);
+    const std::string_view text = expanded.bytes;
+    const int length = static_cast<int>(text.size());
+    int index = 1;
+    while (index <= length) {
+      const TREChar code = GetChar(text, index);
+      if (code == '&') {
+        parts.emplace_back();
+      } else if (code == '\\') {
+        const TREChar next = GetChar(text, index);
+        if (next == '&') {
+          parts.back() += '&';
+        } else {
+          if (next != 0) UngetChar(text, index);
+          parts.back() += '\\';
+        }
+      } else {
+        parts.back() += CharToStr(code);
+      }
+    }
+    return parts;
+  });
+}
+
+// Returns the parts of templ between the places of the matched text; throws for a faulty template.
+std::vector<std::string> PrepareTemplate(std::string_view templ) {
+  return SplitAtMatched(ProtectAndExpand(templ));
+}
+
+// Appends the parts joined with matched.
+void AppendJoined(std::string& out, const std::vector<std::string>& parts, std::string_view matched) {
+  out += parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    out += matched;
+    out += parts[i];
+  }
+}
+
+}  // namespace
+
+TAWKStr::TAWKStr() { FuzzyCharDicList().push_back(&FuzzyCharDic()); }
+
+bool TAWKStr::UseFuzzyCharDic() const { return PreProcessor().UseFuzzyCharDic(); }
+
+void TAWKStr::SetUseFuzzyCharDic(bool value) {
+  PreProcessor().SetUseFuzzyCharDic(value);
+  AssignRegExp(RegExp());
+}
+
+bool TAWKStr::UseSynonymDic() const { return PreProcessor().UseSynonymDic(); }
+
+void TAWKStr::SetUseSynonymDic(bool value) {
+  PreProcessor().SetUseSynonymDic(value);
+  AssignRegExp(RegExp());
+}
+
+void TAWKStr::AssignRegExp(std::string_view value) {
+  TMatchCORE::AssignRegExp(value);
+  search_proc_ = HasLineHead() || HasLineTail() ? &TMatchCORE::SearchAtLineHead : &TMatchCORE::SearchSimple;
+}
+
+std::string TAWKStr::ExpandEscapes(std::string_view text) {
+  Traced in;
+  in.bytes = std::string(text);
+  in.end_origin = static_cast<int>(text.size()) + 1;
+  for (int i = 1; i <= static_cast<int>(text.size()); ++i) in.origin.push_back(i);
+  return ExpandEscapesTraced(in).bytes;
+}
+
+std::string TAWKStr::ExpandReplacement(std::string_view templ, std::string_view matched) {
+  std::string out;
+  AppendJoined(out, PrepareTemplate(templ), matched);
+  return out;
+}
+
+int TAWKStr::WalkMatches(std::string_view text,
+                         const std::function<void(std::size_t, std::size_t)>& on_match) const {
+  // A zero byte ends what is searched; the bytes behind it are only copied.
+  const std::string_view searched = text.substr(0, TextEnd(text));
+  const std::size_t end_of_search = searched.size();
+  std::optional<MatchSpan> match = Search(searched, 0);
+  int count = 0;
+  while (match) {
+    on_match(match->start, match->end);
+    ++count;
+    std::size_t resume = match->end;
+    if (match->start == match->end && resume < end_of_search) {
+      // After an empty match one character is passed over unchanged; a double-byte character, and
+      // under mcls_CRLF a CR with the byte after it, are passed over whole.
+      const auto byte = static_cast<unsigned char>(searched[resume]);
+      const bool pair = IsLeadByte(byte) || (LineSeparator() == mcls_CRLF && byte == '\r');
+      resume += pair && resume + 1 < end_of_search ? 2 : 1;
+    }
+    if (resume >= end_of_search) break;
+    match = searched[resume - 1] == '\n' ? Search(searched, resume) : SearchMidLine(searched, resume);
+  }
+  return count;
+}
+
+int TAWKStr::ForEachMatch(std::string_view text,
+                          const std::function<void(std::size_t, std::size_t)>& f) const {
+  return WalkMatches(text, f);
+}
+
+int TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {
+  // Offsets into the unchanged text, and one output string: linear in the text whatever the number
+  // of matches. The template is expanded once, at the first match, so a faulty one raises there.
+  std::vector<std::string> parts;
+  bool prepared = false;
+  std::string out;
+  std::size_t copied = 0;
+  const std::string_view source = text;
+  const int count = WalkMatches(source, [&](std::size_t start, std::size_t end) {
+    if (!prepared) {
+      parts = PrepareTemplate(templ);
+      prepared = true;
+      out.reserve(source.size());
+    }
+    out.append(source, copied, start - copied);
+    AppendJoined(out, parts, source.substr(start, end - start));
+    copied = end;
+  });
+  if (count == 0) return 0;
+  out.append(source, copied);
+  text = std::move(out);
+  return count;
+}
+
+}  // namespace regex

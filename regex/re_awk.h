@@ -1,0 +1,72 @@
+// TAWKStr: the regular-expression component that front ends use - replacement of every match by a
+// template, enumeration of the same matches, and the template's escape syntax.
+//
+// Matches are found from left to right without overlap: the first search starts at a line head, each
+// further one where the previous match ended. After an empty match one character is copied unchanged
+// before searching again (a double-byte character, and under mcls_CRLF a CR with the byte after it,
+// are never split), and once the searched part of the text is used up no further search is made, so
+// "x*" is replaced before every character of a non-empty text but not after the last one. Texts end
+// for searching at their first zero byte; the bytes from it on are kept unchanged.
+//
+// Template syntax: "&" is the matched text, "\&" the character "&", "\\" one backslash, "\n" "\r"
+// "\t" "\b" LF CR TAB backspace, "\x" with 1-4 hexadecimal digits or "\" with 1-6 octal digits the
+// character of that code, a backslash before any other character that character; a backslash at the
+// end of the template is an error.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "regex/re_match.h"
+
+namespace regex {
+
+// The match core with the search procedure chosen per expression and the string operations.
+class TAWKStr : public TMatchCORE {
+ public:
+  // Selects the empty pattern and attaches the fuzzy-character dictionary (its pass stays off).
+  TAWKStr();
+
+  // True when patterns are widened with the fuzzy-character dictionary.
+  bool UseFuzzyCharDic() const;
+  // Turns the fuzzy-character pass on or off and writes RegExp again; throws what that write throws.
+  void SetUseFuzzyCharDic(bool value);
+  // True when patterns are widened with synonym dictionaries (there are none).
+  bool UseSynonymDic() const;
+  // Turns the synonym pass on or off and writes RegExp again; throws what that write throws.
+  void SetUseSynonymDic(bool value);
+
+  // Returns text with every backslash sequence replaced by the character it denotes; throws
+  // ERegExpParser for a backslash at the end, a malformed numeric escape or a lone final lead byte.
+  static std::string ExpandEscapes(std::string_view text);
+  // Returns templ expanded for one match; throws ERegExpParser for a faulty template.
+  static std::string ExpandReplacement(std::string_view templ, std::string_view matched);
+  // Replaces every match in text by templ expanded for it and returns their number; text is left
+  // unchanged when nothing matches or when the template is faulty (ERegExpParser at the first match).
+  int ReplaceAll(std::string_view templ, std::string& text) const;
+  // Calls f(start, end) for exactly the matches ReplaceAll would replace, in order; returns their
+  // number.
+  int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) const;
+  // Returns the leftmost-longest match at or after pos, which begins a line, with the search
+  // procedure chosen for the current expression.
+  std::optional<MatchSpan> Search(std::string_view text, std::size_t pos) const {
+    return (this->*search_proc_)(text, pos);
+  }
+
+ protected:
+  // Writes the pattern, then chooses SearchAtLineHead for an expression with anchors and SearchSimple
+  // for one without; on failure the choice stays and the error passes on.
+  void AssignRegExp(std::string_view value) override;
+
+ private:
+  // Walks the matches of text as ReplaceAll steps through them, calling on_match for each.
+  int WalkMatches(std::string_view text, const std::function<void(std::size_t, std::size_t)>& on_match) const;
+
+  // The search from a line head for the current expression.
+  SearchFn search_proc_ = &TMatchCORE::SearchSimple;
+};
+
+}  // namespace regex

@@ -1,0 +1,115 @@
+// The match core: deterministic walks from every start position, leftmost first, longest kept.
+
+#include "regex/re_match.h"
+
+namespace regex {
+namespace {
+
+// Returns the code at pos of a text that ends at its first zero byte or its size, and advances pos
+// past it; 0 at the end, where pos stays. A lead byte right before the end is a one-byte code.
+TREChar ReadCode(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead == 0) return 0;
+  if (IsLeadByte(lead) && pos + 1 < text.size() && text[pos + 1] != '\0') {
+    const auto trail = static_cast<unsigned char>(text[pos + 1]);
+    pos += 2;
+    return static_cast<TREChar>(lead << 8 | trail);
+  }
+  pos += 1;
+  return lead;
+}
+
+// Returns true when pos is the end of the searched part of text.
+bool AtEnd(std::string_view text, std::size_t pos) { return pos >= text.size() || text[pos] == '\0'; }
+
+}  // namespace
+
+std::size_t TMatchCORE::TextEnd(std::string_view text) {
+  const std::size_t zero = text.find('\0');
+  return zero == std::string_view::npos ? text.size() : zero;
+}
+
+std::size_t TMatchCORE::StepChar(std::string_view text, std::size_t pos) {
+  ReadCode(text, pos);
+  return pos;
+}
+
+const TRE_DFAState* TMatchCORE::NextState(const TRE_DFAState* state, TREChar code) {
+  if (state == nullptr) return nullptr;
+  for (const TRE_DFATransition& t : state->Transitions) {
+    if (code < t.StartCode) return nullptr;
+    if (code <= t.EndCode) return t.Target;
+  }
+  return nullptr;
+}
+
+std::optional<std::size_t> TMatchCORE::LongestMatch(std::string_view text, std::size_t pos,
+                                                    const TRE_DFAState* state) const {
+  if (state == nullptr) return std::nullopt;
+  const TREChar line_tail = LineTailCode();
+  const bool has_line_tail = HasLineTail();
+  std::optional<std::size_t> result;
+  for (;;) {
+    if (state->Accepting) result = pos;
+    std::size_t next = pos;
+    const TREChar code = ReadCode(text, next);
+    // The line-tail test at every position the walk passes, not only where it stops: "a\r?$" under
+    // mcls_CRLF must find "a" in "a", CR, LF although the walk goes on over the CR.
+    if (has_line_tail && (code == 0 || IsLineSeparator(code)) && NextState(state, line_tail) != nullptr) {
+      result = pos;
+    }
+    if (code == 0) break;
+    state = NextState(state, code);
+    if (state == nullptr) break;
+    pos = next;
+  }
+  return result;
+}
+
+std::optional<std::size_t> TMatchCORE::LongestMatchAtLineHead(std::string_view text, std::size_t pos,
+                                                              const TRE_DFAState* state) const {
+  if (!HasLineHead()) return LongestMatch(text, pos, state);
+  const std::optional<std::size_t> with_head = LongestMatch(text, pos, NextState(state, LineHeadCode()));
+  // The walk without the line head is tried as well: "^b|x*" matches the empty text through "x*".
+  const std::optional<std::size_t> without_head = LongestMatch(text, pos, state);
+  if (!with_head) return without_head;
+  if (without_head && *without_head >= *with_head) return without_head;
+  return with_head;
+}
+
+std::optional<MatchSpan> TMatchCORE::SearchMidLine(std::string_view text, std::size_t pos) const {
+  const TRE_DFAState* initial = CurrentDFA().InitialState();
+  const bool has_line_head = HasLineHead();
+  while (!AtEnd(text, pos)) {
+    if (const auto end = LongestMatch(text, pos, initial)) return MatchSpan{pos, *end};
+    if (text[pos] == '\n' && has_line_head) {
+      if (const auto end = LongestMatchAtLineHead(text, pos + 1, initial)) return MatchSpan{pos + 1, *end};
+    }
+    pos = StepChar(text, pos);
+  }
+  if (HasLineTail() && NextState(initial, LineTailCode()) != nullptr) return MatchSpan{pos, pos};
+  return std::nullopt;
+}
+
+std::optional<MatchSpan> TMatchCORE::SearchAtLineHead(std::string_view text, std::size_t pos) const {
+  if (const auto end = LongestMatchAtLineHead(text, pos, CurrentDFA().InitialState())) {
+    return MatchSpan{pos, *end};
+  }
+  return SearchMidLine(text, pos);
+}
+
+std::optional<MatchSpan> TMatchCORE::SearchSimple(std::string_view text, std::size_t pos) const {
+  const TRE_DFAState* initial = CurrentDFA().InitialState();
+  if (AtEnd(text, pos)) {
+    if (initial->Accepting) return MatchSpan{pos, pos};
+    return std::nullopt;
+  }
+  while (!AtEnd(text, pos)) {
+    if (const auto end = LongestMatch(text, pos, initial)) return MatchSpan{pos, *end};
+    pos = StepChar(text, pos);
+  }
+  return std::nullopt;
+}
+
+}  // namespace regex

@@ -1,0 +1,79 @@
+// The compiled-expression component and its cache.
+
+#include "regex/re_regexp.h"
+
+#include <string>
+#include <utility>
+
+#include "regex/re_nfa.h"
+#include "regex/re_parser.h"
+
+namespace regex {
+
+TRegularExpression::TRegularExpression() : pre_processor_("") {
+  cache_.push_back({"", nullptr});
+  current_index_ = 0;
+  CompileExpression(cache_[current_index_].key);
+}
+
+TRegularExpression::~TRegularExpression() = default;
+
+void TRegularExpression::AssignRegExp(std::string_view value) {
+  // value may view reg_exp_ itself (a rewrite of the current pattern), which changes below.
+  std::string kept(value);
+  pre_processor_.SetRegExpStr(kept);
+  pre_processor_.Run();
+  const std::string key = pre_processor_.ProcessedRegExpStr();
+  try {
+    const int found = FindInCache(key);
+    if (found >= 0) {
+      current_index_ = static_cast<std::size_t>(found);
+    } else {
+      // Eviction always takes the last entry, so the oldest insertion goes first however often it
+      // was hit; entry 0 never goes.
+      if (cache_.size() >= kCacheCapacity) cache_.pop_back();
+      cache_.insert(cache_.begin() + 1, CacheEntry{key, nullptr});
+      current_index_ = 1;
+      CompileExpression(key);
+    }
+    reg_exp_ = std::move(kept);
+  } catch (...) {
+    current_index_ = 0;
+    reg_exp_.clear();
+    throw;
+  }
+}
+
+void TRegularExpression::CompileExpression(std::string_view pattern) {
+  try {
+    TREParser parser(pattern);
+    parser.Run();
+    std::unique_ptr<TRE_DFA> dfa;
+    {
+      TRE_NFA nfa(parser, LineHeadCode(), LineTailCode());
+      nfa.Build();
+      dfa = std::make_unique<TRE_DFA>(nfa);
+      dfa->Build();
+    }
+    cache_[current_index_].dfa = std::move(dfa);
+  } catch (...) {
+    cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(current_index_));
+    current_index_ = 0;
+    throw;
+  }
+}
+
+int TRegularExpression::FindInCache(std::string_view key) const {
+  for (std::size_t i = 0; i < cache_.size(); ++i) {
+    if (cache_[i].key == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TRegularExpression::ClearCache() {
+  cache_.resize(1);
+  current_index_ = 0;
+  reg_exp_.clear();
+}
+
+}  // namespace regex
