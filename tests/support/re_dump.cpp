@@ -12,7 +12,7 @@ namespace testsupport {
 using regex::TRENode;
 
 std::string DumpCode(regex::TREChar code) {
-  if (code >= 0x21 && code <= 0x7E && code != '{' && code != '}' && code != '-') {
+  if (code >= 0x21 && code <= 0x7E && code != '{' && code != '}' && code != '-' && code != '`') {
     return std::string(1, static_cast<char>(code));
   }
   char buffer[8];
@@ -36,9 +36,9 @@ std::string DumpTree(const TRENode* node) {
     case regex::nk_Range:
       return (node->StartCode == node->EndCode ? "lit{" : "rng{") + DumpCodes(*node) + "}";
     case regex::nk_LineHead:
-      return "head";
+      return "head{" + DumpCode(node->StartCode) + "}";
     case regex::nk_LineTail:
-      return "tail";
+      return "tail{" + DumpCode(node->StartCode) + "}";
     case regex::nk_Concat:
       return "cat{" + DumpTree(node->Left) + DumpTree(node->Right) + "}";
     case regex::nk_Union:
@@ -46,7 +46,7 @@ std::string DumpTree(const TRENode* node) {
     case regex::nk_Closure:
       return "star{" + DumpTree(node->Left) + "}";
     case regex::nk_Empty:
-      return "empty";
+      return "empty{}";
   }
   return "?";
 }

@@ -3,8 +3,9 @@
 // tests can write Japanese patterns readably.
 //
 // Dump format: lit{a} for a one-code leaf, rng{a-z} for a wider one, cat{..}, alt{..} (union),
-// star{..} (closure), empty, head and tail for the anchors, null for a missing operand. A code is
-// shown as its ASCII character when printable and not one of "{}-", else as 0x hex (0x8341).
+// star{..} (closure), empty{}, head{^} and tail{$} for the anchors with their codes, null for a
+// missing operand. A code is
+// shown as its ASCII character when printable and not one of "{}-`", else as 0x hex (0x8341).
 #pragma once
 
 #include <exception>
