@@ -30,19 +30,19 @@ class TREParser {
  private:
   // Reads the next token.
   void Next() { scanner_.GetToken(); }
-  // Alternatives separated by "|", left-associative.
+  // Parses alternatives separated by "|", left-associative.
   TRENode* ParseUnion();
-  // A sequence of postfix expressions, or nk_Empty when there is none.
+  // Parses a sequence of postfix expressions; nk_Empty when there is none.
   TRENode* ParseConcat();
-  // A primary with at most one "*", "+" or "?".
-  TRENode* ParsePrimary();
-  // See ParsePrimary.
+  // Parses a primary followed by at most one "*", "+" or "?".
   TRENode* ParsePostfix();
-  // The members of a bracket expression as a union of leaves built into tree.
+  // Parses a character, group, bracket expression, "." or anchor; throws on any other token.
+  TRENode* ParsePrimary();
+  // Parses the members of a bracket expression into tree as a union of leaves; stops on "]".
   TRENode* ParseClass(TREParseTree& tree);
-  // The complement of a bracket expression against ".", built into ParseTree.
+  // Parses a negated bracket expression into its complement against "."; stops on "]".
   TRENode* ParseNegClass();
-  // Removes the codes of range from every leaf of tree, splitting leaves that it cuts.
+  // Removes the codes of range from every leaf of tree, splitting the leaves that it cuts.
   static void SubtractRange(const TRENode& range, TREParseTree& tree);
 
   // The tree being built; destroyed after the scanner.

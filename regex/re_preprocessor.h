@@ -82,7 +82,7 @@ class TREPreProcessor {
   int MatchInDic(int start_idx, int end_idx, const TREDictionary& dic);
   // Returns the index after the records that entry matches from start_idx (before end_idx), or -1.
   int MatchEntry(std::string_view entry, int start_idx, int end_idx) const;
-  // The source text of record index.
+  // Returns the bytes of the pattern that a record was scanned from.
   std::string_view SourceText(const TRETokenRec& rec) const;
 
   // The scanner, reused for every pattern.
