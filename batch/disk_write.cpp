@@ -1,0 +1,207 @@
+// Safe writes: a hidden file beside the target, flushed and renamed into place; in-place writes with a
+// way back for files that several hard links share.
+#include "batch/disk_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/file_info.h"
+#include "platform/paths.h"
+
+namespace batch {
+
+namespace {
+
+// A hidden file made beside a target; deleted when the object goes, unless it was moved into place.
+class TempFile {
+ public:
+  // Creates an empty file (mode 0600) with a fresh name in the folder of target; IsOpen() tells whether
+  // the folder allowed it.
+  explicit TempFile(const std::string& target)
+      : path_(platform::ExtractFilePath(target) + ".zorvan-XXXXXX"),
+        fd_(mkostemp(path_.data(), O_CLOEXEC)),
+        exists_(fd_ >= 0) {}
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (exists_) unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // Returns true while the file is open.
+  bool IsOpen() const { return fd_ >= 0; }
+  // The descriptor, or -1.
+  int fd() const { return fd_; }
+  // Flushes and closes the file; throws EWriteError naming shown_path when the data may not be stored.
+  void SyncAndClose(const std::string& shown_path) {
+    if (fsync(fd_) != 0) throw platform::EWriteError(shown_path);
+    const int fd = std::exchange(fd_, -1);
+    if (close(fd) != 0 && errno != EINTR) throw platform::EWriteError(shown_path);
+  }
+  // Renames the closed file to target, replacing what is there; returns false when the system refuses.
+  bool MoveTo(const std::string& target) {
+    if (!exists_ || rename(path_.c_str(), target.c_str()) != 0) return false;
+    exists_ = false;
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  // True while a file of ours stands at path_.
+  bool exists_;
+};
+
+// Writes all of bytes at the descriptor's position; throws EWriteError naming shown_path.
+void WriteAll(int fd, std::string_view bytes, const std::string& shown_path) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw platform::EWriteError(shown_path);
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Makes the open file at fd hold exactly content, writing over it from its start and then cutting it;
+// throws EWriteError naming shown_path.
+void WriteInPlace(int fd, std::string_view content, const std::string& shown_path) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t put = pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw platform::EWriteError(shown_path);
+    done += static_cast<std::size_t>(put);
+  }
+  if (ftruncate(fd, static_cast<off_t>(content.size())) != 0 || fsync(fd) != 0) {
+    throw platform::EWriteError(shown_path);
+  }
+}
+
+// Flushes the folder that holds path, so that a rename in it survives a crash; failures change nothing.
+void SyncFolder(const std::string& path) {
+  std::string folder = platform::ExtractFileDir(path);
+  if (folder.empty()) folder = ".";
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Gives the file at fd the owner and group of st where the process may, then its permission bits (in this
+// order, as a change of owner clears the set-user-ID bits); throws EWriteError naming shown_path when the
+// bits cannot be set.
+void CopyOwnerAndMode(int fd, const struct stat& st, const std::string& shown_path) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // A user who may not give files away may still keep the group when they belong to it.
+    [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  }
+  if (fchmod(fd, st.st_mode & 07777) != 0) throw platform::EWriteError(shown_path);
+}
+
+}  // namespace
+
+std::string ResolveLinks(const std::string& path) {
+  if (!platform::IsSymlink(path)) return path;
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+void ReplaceContents(const std::string& path, std::string_view content, std::string_view original) {
+  const std::string real = ResolveLinks(path);
+  if (real.empty()) throw platform::EFCreateError(path);
+  // Holding the file for writing keeps other openers out and refuses a read-only or held file, as
+  // creating it anew would.
+  platform::File held = platform::File::OpenForWrite(real);
+  if (!held.IsOpen()) throw platform::EFCreateError(path);
+  struct stat st {};
+  if (fstat(held.fd(), &st) != 0) throw platform::EFCreateError(path);
+
+  TempFile temp(real);
+  if (temp.IsOpen()) WriteAll(temp.fd(), content, path);
+
+  if (temp.IsOpen() && st.st_nlink == 1) {
+    CopyOwnerAndMode(temp.fd(), st, path);
+    temp.SyncAndClose(path);
+    if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
+    SyncFolder(real);
+    return;
+  }
+
+  // Several names share this file, or its folder takes no new file: write in place, so every name sees
+  // the new text. The full text already stands beside it (when the folder allows), so a write that fails
+  // here can be undone from the original, or at worst be completed from the copy.
+  if (temp.IsOpen()) temp.SyncAndClose(path);
+  try {
+    WriteInPlace(held.fd(), content, path);
+  } catch (const platform::EWriteError&) {
+    try {
+      WriteInPlace(held.fd(), original, path);
+    } catch (const platform::EWriteError&) {
+      if (temp.MoveTo(real)) SyncFolder(real);
+    }
+    throw;
+  }
+}
+
+void CopyToBackup(const std::string& source, const std::string& backup_path) {
+  platform::File src = platform::File::OpenRead(source, platform::ShareMode::kNoShare);
+  struct stat src_st {};
+  if (fstat(src.fd(), &src_st) != 0) throw platform::EReadError(source);
+
+  // A file already at the backup path is held while its successor is written, so that a read-only or
+  // held backup, or a folder in its place, is refused as creating it anew would be.
+  platform::File old_backup;
+  struct stat old_st {};
+  if (lstat(backup_path.c_str(), &old_st) == 0) {
+    old_backup = platform::File::OpenForWrite(backup_path);
+    if (!old_backup.IsOpen()) throw platform::EFCreateError(backup_path);
+  }
+
+  TempFile temp(backup_path);
+  if (!temp.IsOpen()) throw platform::EFCreateError(backup_path);
+  auto buffer = std::make_unique<char[]>(kCopyBufferSize);
+  while (const std::size_t got = src.Read(buffer.get(), kCopyBufferSize)) {
+    WriteAll(temp.fd(), std::string_view(buffer.get(), got), backup_path);
+  }
+  if (fchmod(temp.fd(), (src_st.st_mode & 0777) | S_IWUSR) != 0) throw platform::EWriteError(backup_path);
+  temp.SyncAndClose(backup_path);
+  if (!temp.MoveTo(backup_path)) throw platform::EFCreateError(backup_path);
+  SyncFolder(backup_path);
+}
+
+CopyResult CopyToNewFile(platform::File& source, const std::string& target, unsigned mode) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) {
+    if (errno == EEXIST) return CopyResult::kTargetExists;
+    throw platform::EFCreateError(target);
+  }
+  // Until the copy is complete and flushed, the new file is ours to remove again.
+  struct Guard {
+    int fd;
+    const std::string& path;
+    bool done = false;
+    ~Guard() {
+      if (fd >= 0) close(fd);
+      if (!done) unlink(path.c_str());
+    }
+  } guard{fd, target};
+
+  auto buffer = std::make_unique<char[]>(kCopyBufferSize);
+  while (const std::size_t got = source.Read(buffer.get(), kCopyBufferSize)) {
+    WriteAll(fd, std::string_view(buffer.get(), got), target);
+  }
+  if (fsync(fd) != 0) throw platform::EWriteError(target);
+  guard.fd = -1;
+  if (close(fd) != 0 && errno != EINTR) throw platform::EWriteError(target);
+  guard.done = true;
+  return CopyResult::kCopied;
+}
+
+}  // namespace batch

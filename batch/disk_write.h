@@ -1,0 +1,50 @@
+// Writing files so that a failure part-way never costs data: new contents go to a hidden file beside the
+// target first and take its place in one rename; copies that fail part-way are removed again.
+//
+// Every function reports failures with the platform's exceptions, naming the path that the caller gave:
+// EFOpenError for a source that cannot be opened, EFCreateError for a target that cannot be created or
+// written anew (read-only, held by another opener, folder not writable), EWriteError and EReadError for
+// failures in the middle of writing or reading. A hidden file that a failure leaves half-written is deleted.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace batch {
+
+// The size of the buffer through which files are copied and overwritten.
+inline constexpr std::size_t kCopyBufferSize = 61440;
+
+// Returns the path of the file that path leads to (path itself unless it is a symbolic link); "" when a
+// link leads nowhere.
+std::string ResolveLinks(const std::string& path);
+
+// Replaces the contents of the file at path by content, as one step that a failure cannot cut short.
+// The file keeps its permission bits and, where the process may, its owner; a symbolic link stays a link
+// and the file it leads to gets the content; a file with several hard links keeps them (it is written in
+// place once content is safely stored beside it, and original is written back if that write fails).
+// original is the file's current content. Throws EFCreateError for a read-only file or one that another
+// opener holds, EWriteError when the content cannot be stored.
+void ReplaceContents(const std::string& path, std::string_view content, std::string_view original);
+
+// Copies the file at source byte for byte to backup_path, replacing a file that is there only once the
+// copy is complete. The copy gets source's permission bits plus the owner's write bit. Throws EFOpenError
+// when source cannot be opened without sharing, EFCreateError when backup_path holds a read-only or held
+// file or a folder, or its folder cannot be written.
+void CopyToBackup(const std::string& source, const std::string& backup_path);
+
+// How CopyToNewFile ended.
+enum class CopyResult {
+  kCopied,        // target now holds a complete copy
+  kTargetExists,  // something is already at target; nothing was written
+};
+
+// Copies the open file source byte for byte to a file created at target, never over an existing entry.
+// The copy gets mode (before the umask) and is flushed to the disk. Throws EFCreateError when target
+// cannot be created for another reason; a copy that fails part-way is deleted before the failure passes on.
+CopyResult CopyToNewFile(platform::File& source, const std::string& target, unsigned mode);
+
+}  // namespace batch

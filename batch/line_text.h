@@ -1,0 +1,26 @@
+// File texts as the text replacement sees them: lines joined with CR LF, and the literal search.
+//
+// A text is split into lines at CR LF (counted once), at a lone CR and at a lone LF; bytes after the last
+// line end form a last line of their own. Joining puts CR LF after every line, the last one included, so
+// the rewrite of a file normalises every line end to CR LF and adds one at the end when it is missing; an
+// empty text stays empty. Both work on bytes and never decode them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace batch {
+
+// Returns true when byte begins a double-byte character of code page 932 (0x81-0x9F, 0xE0-0xFC).
+bool IsCp932LeadByte(unsigned char byte);
+
+// Returns the lines of text joined with CR LF after each of them.
+std::string JoinCrLf(std::string_view text);
+
+// Returns text with every occurrence of search replaced by replacement, left to right and without overlap;
+// an occurrence never begins on the second byte of a double-byte character. Sets count to the number of
+// replacements. An empty search replaces nothing.
+std::string ReplacePlain(std::string_view text, std::string_view search, std::string_view replacement,
+                         int& count);
+
+}  // namespace batch
