@@ -1,0 +1,34 @@
+// What the commands share; see commands.h.
+#include "cli/commands.h"
+
+#include <ostream>
+
+namespace cli {
+
+RunProgress::RunProgress(const Session& session)
+    : line_(session.err, session.console.error_is_terminal, session.console.columns, session.console.clock),
+      progress_{[this](std::size_t done, std::size_t total, const std::string& path) {
+        line_.Update(done, total, path);
+      }} {}
+
+void WriteSummary(std::ostream& out, std::string_view summary) {
+  std::size_t pos = 0;
+  while (pos < summary.size()) {
+    const std::size_t brk = summary.find("\r\n", pos);
+    if (brk == std::string_view::npos) {
+      out << summary.substr(pos);
+      break;
+    }
+    out << summary.substr(pos, brk - pos) << '\n';
+    pos = brk + 2;
+  }
+  out << '\n';
+}
+
+void RequirePassed(batch::ValidationFailure failure) {
+  if (failure != batch::ValidationFailure::kNone) throw ERefused(batch::ValidationMessage(failure));
+}
+
+int StatusOf(const batch::RunReport& report) { return report.all_done ? kExitDone : kExitFailed; }
+
+}  // namespace cli

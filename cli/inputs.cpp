@@ -1,0 +1,27 @@
+// Texts and the file list from the operands; see inputs.h.
+#include "cli/inputs.h"
+
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+
+namespace cli {
+
+std::string ReadCp932Text(const std::optional<std::string>& file, std::string_view typed) {
+  if (!file) return platform::Utf8ToCp932(typed);
+  platform::File in = platform::File::OpenRead(*file, platform::ShareMode::kShareRead);
+  return in.ReadAll();
+}
+
+batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext) {
+  // A drop delivers full paths; the command line makes relative ones full in the same way as the window's
+  // own command line does.
+  std::vector<std::string> dropped;
+  dropped.reserve(paths.size());
+  for (const std::string& path : paths) dropped.push_back(platform::ExpandLongPath(path));
+  batch::FileList list;
+  batch::AddDroppedPaths(list, dropped, ext);
+  return list;
+}
+
+}  // namespace cli

@@ -1,0 +1,160 @@
+// The texts that zorvan-batch itself shows: help pages, usage errors, the confirmation and the progress line.
+//
+// The summaries of the operations and the engine's error messages are not here; they come from batch/ and
+// regex/ unchanged. Texts with %s are filled in by cli::Format, which replaces each %s in turn.
+#pragma once
+
+namespace cli::msg {
+
+// The program's help page (`zorvan-batch --help`).
+inline constexpr char kProgramHelp[] =
+    "使い方: zorvan-batch COMMAND [OPTION]... [--] ARGUMENT...\n"
+    "リストに集めたファイルに一括処理を行います。処理の内容とメッセージはウィンドウ版と同じです。\n"
+    "\n"
+    "コマンド:\n"
+    "  replace   ファイル内の文字列を置換する（文字列置換）\n"
+    "  rename    ファイル名を連番にし、拡張子を変える（連番/拡張子）\n"
+    "  touch     タイムスタンプを設定する（タイムスタンプ）\n"
+    "  wipe      ファイルを上書きしてから削除する（危険な機能）\n"
+    "  find      置換で置き換えられる箇所を表示する（ファイルは変更しません）\n"
+    "\n"
+    "PATH はファイルかフォルダです。フォルダはドロップした時と同じく 100 階層まで検索し、\n"
+    "--ext EXT があればその拡張子のファイルだけを登録します。同じパスは一度だけ登録します。\n"
+    "検索文字列と置換文字列は端末の文字コード（UTF-8）から Shift-JIS に変換して使います。\n"
+    "\n"
+    "終了ステータス:\n"
+    "  0  すべてのファイルを処理しました\n"
+    "  1  処理できなかったファイルがあります（処理後の表示に名前があります）\n"
+    "  2  処理の前にエラーが見つかりました（何も変更していません）\n"
+    "\n"
+    "各コマンドの説明: zorvan-batch COMMAND --help\n";
+
+// The help page of `replace`.
+inline constexpr char kReplaceHelp[] =
+    "使い方: zorvan-batch replace [OPTION]... SEARCH REPLACEMENT PATH...\n"
+    "ファイル内の SEARCH をすべて REPLACEMENT に置き換えます。ファイルは行ごとに読み込み、\n"
+    "改行を CR LF にして書き戻します。\n"
+    "\n"
+    "  --regex                 SEARCH を正規表現、REPLACEMENT を置換テンプレートとして使う\n"
+    "                          （& は一致した文字列、\\& は &、\\n は改行）\n"
+    "  --fuzzy                 全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex と共に）\n"
+    "  --backup EXT            置換前のファイルを「ファイル名.EXT」にコピーする（既定は bak）\n"
+    "  --no-backup             バックアップファイルを作成しない\n"
+    "  --ext EXT               フォルダ内の拡張子 EXT のファイルだけを対象にする\n"
+    "  --dry-run               何も書き込まず、ファイルごとの置換数を表示する\n"
+    "  --pattern-file FILE     SEARCH の代わりに FILE の内容をそのまま（バイト列として）使う\n"
+    "  --replacement-file FILE REPLACEMENT の代わりに FILE の内容をそのまま使う\n"
+    "  --help                  この説明を表示する\n"
+    "\n"
+    "--pattern-file を使う時は SEARCH を、--replacement-file を使う時は REPLACEMENT を省きます。\n";
+
+// The help page of `rename`.
+inline constexpr char kRenameHelp[] =
+    "使い方: zorvan-batch rename [OPTION]... PATH...\n"
+    "ファイルを同じフォルダの中で新しい名前にコピーし、元のファイルを削除します。\n"
+    "\n"
+    "  --prefix TEXT    ファイル名を TEXT と 3 桁の番号にする（最初のファイルが 000）\n"
+    "  --new-ext EXT    拡張子を EXT にする\n"
+    "  --ext EXT        フォルダ内の拡張子 EXT のファイルだけを対象にする\n"
+    "  --help           この説明を表示する\n"
+    "\n"
+    "--prefix と --new-ext の少なくとも一方が必要です。\n";
+
+// The help page of `touch`.
+inline constexpr char kTouchHelp[] =
+    "使い方: zorvan-batch touch [OPTION]... PATH...\n"
+    "ファイルのタイムスタンプを設定します。指定しなかった日時は変わりません。\n"
+    "\n"
+    "  --created TIME   作成日を設定する\n"
+    "  --modified TIME  最終更新日を設定する\n"
+    "  --accessed TIME  最終アクセス日を設定する\n"
+    "  --ext EXT        フォルダ内の拡張子 EXT のファイルだけを対象にする\n"
+    "  --help           この説明を表示する\n"
+    "\n"
+    "TIME はローカル時刻で「YYYY-MM-DD HH:MM:SS」と書きます（例: \"2024-03-01 12:34:56\"）。\n"
+    "少なくとも一つの日時が必要です。\n";
+
+// The help page of `wipe`.
+inline constexpr char kWipeHelp[] =
+    "使い方: zorvan-batch wipe [OPTION]... PATH...\n"
+    "ファイルを適当なデータで上書きしてから削除します。\n"
+    "これで削除したファイルは復旧不可能になります。ご利用は計画的に。\n"
+    "\n"
+    "  --yes       確認せずに削除する（端末から実行しない時は必須）\n"
+    "  --ext EXT   フォルダ内の拡張子 EXT のファイルだけを対象にする\n"
+    "  --help      この説明を表示する\n"
+    "\n"
+    "端末から実行すると削除の前に確認します。y と答えた時だけ削除します。\n";
+
+// The help page of `find`.
+inline constexpr char kFindHelp[] =
+    "使い方: zorvan-batch find [OPTION]... PATTERN PATH...\n"
+    "replace で置き換えられる箇所を 1 行に 1 つ、「パス TAB 開始 TAB 終了」の形で表示します。\n"
+    "位置はバイト単位で、終了の位置は含みません。ファイルは変更しません。\n"
+    "位置は、置換と同じく各行を CR LF でつないだテキストの中の位置です。\n"
+    "\n"
+    "  --regex              PATTERN を正規表現として使う\n"
+    "  --fuzzy              全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex と共に）\n"
+    "  --raw                位置を、ディスク上のファイルのバイト列の中の位置で表示する\n"
+    "  --line-sep crlf|lf   正規表現で行末とする文字（既定は crlf）\n"
+    "  --count              ファイルごとに「パス TAB 一致数」を表示する\n"
+    "  --ext EXT            フォルダ内の拡張子 EXT のファイルだけを対象にする\n"
+    "  --pattern-file FILE  PATTERN の代わりに FILE の内容をそのまま（バイト列として）使う\n"
+    "  --help               この説明を表示する\n"
+    "\n"
+    "読み込めなかったファイルは標準エラー出力に表示し、終了ステータスは 1 になります。\n";
+
+// The line that follows every usage error.
+inline constexpr char kSeeHelp[] = "使い方は zorvan-batch --help で表示できます。";
+// No command was given.
+inline constexpr char kNoCommand[] = "コマンドが指定されていません";
+// The first argument names no command; %s is that argument.
+inline constexpr char kUnknownCommand[] = "不明なコマンドです: %s";
+// An option that the command does not know; %s is the option.
+inline constexpr char kUnknownOption[] = "不明なオプションです: %s";
+// An option that needs a value came last; %s is the option.
+inline constexpr char kMissingValue[] = "オプション %s には値が必要です";
+// A flag was given a value with "="; %s is the option.
+inline constexpr char kUnexpectedValue[] = "オプション %s には値を指定できません";
+// An option with a value was given twice; %s is the option.
+inline constexpr char kRepeatedOption[] = "オプション %s が二度指定されています";
+// Two options that exclude each other; the two %s are the options.
+inline constexpr char kConflictingOptions[] = "%s と %s は同時に指定できません";
+// An option that only works together with another; the two %s are the options.
+inline constexpr char kNeedsOption[] = "%s は %s と一緒に指定してください";
+// Fewer arguments than the command needs; %s is the missing one (SEARCH, PATH, ...).
+inline constexpr char kMissingArgument[] = "%s が指定されていません";
+// The value of --line-sep is neither crlf nor lf; %s is the value.
+inline constexpr char kBadLineSeparator[] = "--line-sep には crlf か lf を指定してください: %s";
+// A TIME that is not a valid local time written YYYY-MM-DD HH:MM:SS; %s is the text.
+inline constexpr char kBadTime[] = "日時は「YYYY-MM-DD HH:MM:SS」の形で指定してください: %s";
+// wipe without a terminal to ask on and without --yes.
+inline constexpr char kWipeNeedsYes[] =
+    "端末から実行していないため確認できません。削除するには --yes を指定してください";
+// The wipe was not confirmed.
+inline constexpr char kWipeCancelled[] = "削除を中止しました。";
+
+// find passes over a file that the replacement would leave as it is; %s is the path.
+inline constexpr char kFindZeroByte[] = "ファイル %s はNUL文字（0x00）を含むため、置換の対象になりません";
+
+// The confirmation before wipe; the same question as the window asks.
+inline constexpr char kWipeQuestion[] = "本当に消しますよ？";
+// What follows the question on the terminal.
+inline constexpr char kWipeAnswerHint[] = " [y/N] ";
+
+// The progress line; the %s are files done, total and the current file.
+inline constexpr char kProgress[] = "処理中 %s/%s %s";
+
+// The window's input-check messages, which the command line gives for the same missing inputs.
+// The list is empty after the paths were searched.
+inline constexpr char kNoFiles[] = "ファイルが登録されていません";
+// The search text is empty.
+inline constexpr char kNoSearchText[] = "検索文字列が入力されていません";
+// The backup or the new extension is blank.
+inline constexpr char kNoExtension[] = "拡張子が入力されていません";
+// Neither --prefix nor --new-ext, or no time for touch.
+inline constexpr char kNothingChecked[] = "何もチェックされていません";
+// The prefix is blank.
+inline constexpr char kNoFileName[] = "ファイル名が入力されていません";
+
+}  // namespace cli::msg

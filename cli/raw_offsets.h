@@ -1,0 +1,45 @@
+// Offsets in the text that a replacement sees, mapped back to the bytes of the file as stored.
+//
+// A file is read as lines: a line ends at CR LF, at a lone CR or at LF, and bytes after the last line end
+// form a last line of their own. The replacement then sees the lines joined, each followed by CR LF. So each
+// CR LF of the joined text stands for a stored CR LF, a lone CR, a lone LF, or (after a last line without
+// a line end) for nothing at all. Offsets inside a line map one to one; an offset between the CR and the LF
+// of a joined CR LF that stands for a single stored byte lies before that byte when it starts a match and
+// after it when it ends one, so that the stored range covers every stored byte the match touched. An empty
+// match maps both of its ends as a start. Offsets past a missing final line end map to the file's end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+class RawOffsetMap {
+ public:
+  // Reads the line structure of the stored bytes.
+  explicit RawOffsetMap(std::string_view stored);
+
+  // Returns the size of the joined text that these bytes give.
+  std::size_t JoinedSize() const { return joined_size_; }
+  // Maps the match [start, end) of the joined text to the stored bytes; needs start <= end <= JoinedSize().
+  std::pair<std::size_t, std::size_t> Map(std::size_t start, std::size_t end) const;
+
+ private:
+  // One line: where it starts in both texts, its bytes without the line end, and its stored line end.
+  struct Line {
+    std::size_t joined_start;  // offset of its first byte in the joined text
+    std::size_t stored_start;  // offset of its first byte in the stored bytes
+    std::size_t length;        // bytes before the line end
+    std::size_t ending;        // stored line-end bytes: 2 (CR LF), 1 (CR or LF) or 0 (end of file)
+  };
+
+  // Maps one offset; round_up decides an offset inside a joined CR LF that stands for one stored byte.
+  std::size_t MapOffset(std::size_t offset, bool round_up) const;
+
+  std::vector<Line> lines_;
+  std::size_t joined_size_ = 0;
+};
+
+}  // namespace cli

@@ -1,0 +1,89 @@
+// `zorvan-batch replace`: the window's text replacement, plain or with the engine, with an optional dry run.
+#include <algorithm>
+#include <ostream>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/inputs.h"
+#include "cli/messages.h"
+#include "regex/regex.h"
+
+namespace cli {
+
+namespace {
+
+constexpr OptionSpec kReplaceOptions[] = {
+    {"--regex", false}, {"--fuzzy", false},   {"--backup", true},       {"--no-backup", false},
+    {"--ext", true},    {"--dry-run", false}, {"--pattern-file", true}, {"--replacement-file", true},
+};
+
+}  // namespace
+
+int RunReplace(std::span<const std::string> args, Session& session) {
+  const ParsedArgs parsed = ParseArgs(args, kReplaceOptions);
+  if (parsed.help) {
+    session.out << msg::kReplaceHelp;
+    return kExitDone;
+  }
+  if (parsed.Value("--backup") && parsed.Has("--no-backup")) {
+    throw EUsage(Format(msg::kConflictingOptions, {"--backup", "--no-backup"}));
+  }
+  if (parsed.Has("--fuzzy") && !parsed.Has("--regex")) {
+    throw EUsage(Format(msg::kNeedsOption, {"--fuzzy", "--regex"}));
+  }
+  const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
+  const std::optional<std::string> replacement_file = parsed.Value("--replacement-file");
+  std::span<const std::string> operands = parsed.operands;
+  // SEARCH and REPLACEMENT stand first unless a file gives them.
+  std::string_view typed_search;
+  std::string_view typed_replacement;
+  if (!pattern_file) {
+    if (operands.empty()) throw EUsage(Format(msg::kMissingArgument, {"SEARCH"}));
+    typed_search = operands.front();
+    operands = operands.subspan(1);
+  }
+  if (!replacement_file) {
+    if (operands.empty()) throw EUsage(Format(msg::kMissingArgument, {"REPLACEMENT"}));
+    typed_replacement = operands.front();
+    operands = operands.subspan(1);
+  }
+  if (operands.empty()) throw EUsage(Format(msg::kMissingArgument, {"PATH"}));
+
+  batch::ReplaceOptions options;
+  options.search = ReadCp932Text(pattern_file, typed_search);
+  options.replacement = ReadCp932Text(replacement_file, typed_replacement);
+  options.use_regexp = parsed.Has("--regex");
+  options.backup = !parsed.Has("--no-backup");
+  options.backup_ext = parsed.Value("--backup").value_or("bak");
+  options.dry_run = parsed.Has("--dry-run");
+
+  batch::FileList list =
+      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""));
+  RequirePassed(batch::CheckReplaceInput(list, options));
+
+  regex::TAWKStr awk;
+  awk.SetLineSeparator(regex::mcls_CRLF);
+  if (options.use_regexp) {
+    // A pattern or template that the engine refuses is found here, before any file is touched: the
+    // template is expanded once for an empty match, which meets every escape it holds.
+    awk.SetUseFuzzyCharDic(parsed.Has("--fuzzy"));
+    awk.SetRegExp(options.search);
+    regex::TAWKStr::ExpandReplacement(options.replacement, "");
+  }
+
+  RunProgress progress(session);
+  session.run_started = true;
+  const batch::ReplaceReport report = batch::ReplaceText(list, options, awk, progress.Callback());
+  progress.Finish();
+
+  if (options.dry_run) {
+    // The counts come in the order of the walk, from the last entry up; they are shown in list order.
+    for (auto it = report.counts.rbegin(); it != report.counts.rend(); ++it) {
+      session.out << it->first << '\t' << it->second << '\n';
+    }
+  }
+  WriteSummary(session.out, report.summary);
+  return StatusOf(report);
+}
+
+}  // namespace cli

@@ -1,0 +1,59 @@
+// Dispatching a command line to its command and turning what it throws into messages and statuses.
+#include "cli/run.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/messages.h"
+
+namespace cli {
+
+namespace {
+
+// A command's name and its function.
+struct CommandEntry {
+  std::string_view name;
+  int (*run)(std::span<const std::string>, Session&);
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"replace", RunReplace}, {"rename", RunRename}, {"touch", RunTouch}, {"wipe", RunWipe}, {"find", RunFind},
+};
+
+// Runs the command line; throws for every error.
+int Dispatch(const std::vector<std::string>& args, Session& session) {
+  if (args.empty()) throw EUsage(msg::kNoCommand);
+  const std::string& name = args.front();
+  if (name == "--help" || name == "-h") {
+    session.out << msg::kProgramHelp;
+    return kExitDone;
+  }
+  for (const CommandEntry& command : kCommands) {
+    if (command.name == name) return command.run(std::span(args).subspan(1), session);
+  }
+  throw EUsage(Format(msg::kUnknownCommand, {name}));
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Console& console) {
+  Session session{out, err, console};
+  try {
+    return Dispatch(args, session);
+  } catch (const EUsage& e) {
+    err << e.what() << '\n' << msg::kSeeHelp << '\n';
+    return kExitRefused;
+  } catch (const std::exception& e) {
+    // The one report of the command line: the message exactly as the exception gives it.
+    err << e.what() << '\n';
+    return session.run_started ? kExitFailed : kExitRefused;
+  }
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Run(args, out, err, Console{});
+}
+
+}  // namespace cli
