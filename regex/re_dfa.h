@@ -25,7 +25,7 @@ namespace regex {
 // Building more deterministic states than this fails as a too complex pattern.
 inline constexpr std::size_t kMaxDfaStates = 100'000;
 // Building state sets with more bytes in all than this fails as a too complex pattern.
-inline constexpr std::size_t kMaxDfaSetBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxDfaSetBytes = std::size_t{256} << 20;
 
 // A set of the state numbers 0..N-1 of one NFA, as a bit set: state i is bit i % 8 (from the least
 // significant) of byte i / 8. Every set of one NFA has the same ByteCount, N / 8 + 1.
