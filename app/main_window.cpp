@@ -148,6 +148,26 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
   return label;
 }
 
+// A date picker that the Tab key leaves as a whole; the arrow keys move between its fields.
+class DatePicker : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  // Moves the focus to the next control instead of the next field.
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// A time picker that the Tab key leaves as a whole; the arrow keys move between its fields.
+class TimePicker : public QTimeEdit {
+ public:
+  using QTimeEdit::QTimeEdit;
+
+ protected:
+  // Moves the focus to the next control instead of the next field.
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 // Returns the short date format of the system's locale, with four-digit years.
 QString ShortDateFormat() {
   QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
@@ -315,7 +335,7 @@ void TfrmMain::CreatePages() {
   // Time stamps: one row per file time.
   TabSheet3 = page("TabSheet3", QStringLiteral("タイムスタンプ"));
   const auto date = [](QWidget* parent, const char* name, int top) {
-    auto* result = new QDateEdit(parent);
+    auto* result = new DatePicker(parent);
     result->setObjectName(name);
     result->setCalendarPopup(true);
     result->setDisplayFormat(ShortDateFormat());
@@ -323,7 +343,7 @@ void TfrmMain::CreatePages() {
     return result;
   };
   const auto time = [](QWidget* parent, const char* name, int top) {
-    auto* result = new QTimeEdit(parent);
+    auto* result = new TimePicker(parent);
     result->setObjectName(name);
     result->setDisplayFormat(QStringLiteral("H:mm:ss"));
     result->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
