@@ -115,7 +115,7 @@ std::string Utf8ToCp932(std::string_view utf8) {
     char32_t code = 0;
     const std::size_t length = in.empty() ? 0 : Utf8Sequence(in, code);
     char name[32];
-    std::snprintf(name, sizeof name, " (U+%04X)", static_cast<unsigned>(code));
+    std::snprintf(name, sizeof name, "(U+%04X)", static_cast<unsigned>(code));
     throw ECodePageError(
         msg::FormatMessage(msg::kNotInCodePage, "「" + std::string(in.substr(0, length)) + "」" + name));
   }

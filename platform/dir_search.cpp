@@ -11,10 +11,12 @@ namespace platform {
 
 namespace {
 
-// ASCII case folding only: names are UTF-8 bytes, and bytes of multi-byte characters must stay apart.
+// ASCII case folding only: names are UTF-8 bytes, and bytes of multi-byte characters must stay apart. Folding
+// to upper case puts "_" and the other bytes between "Z" and "a" after the letters, as the file systems that
+// sort names without regard to case do.
 unsigned char Fold(char c) {
   const auto b = static_cast<unsigned char>(c);
-  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 0x20) : b;
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 0x20) : b;
 }
 
 // Matches "*" and "?" by the greedy two-pointer method: on a mismatch, retry from the last "*" with one more

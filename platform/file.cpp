@@ -88,13 +88,17 @@ int OpenWritable(const std::string& path) {
 
 File::~File() { Reset(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), writable_(other.writable_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Reset();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    writable_ = other.writable_;
     other.fd_ = -1;
   }
   return *this;
@@ -106,11 +110,20 @@ void File::Reset() noexcept {
 }
 
 File File::OpenRead(const std::string& path, ShareMode mode) {
+  if (mode == ShareMode::kNoShare) {
+    // An exclusive lock needs a descriptor open for writing; it is only used for the lock, never written.
+    const int fd = OpenRegular(path, O_RDWR);
+    if (fd >= 0) {
+      File file(fd, path, false);
+      if (!Lock(fd, F_WRLCK)) throw EFOpenError(path);
+      return file;
+    }
+  }
   const int fd = OpenRegular(path, O_RDONLY);
   if (fd < 0) throw EFOpenError(path);
-  File file(fd, path);
-  // A write lock needs a descriptor open for writing, which a read-only file may not give. So "no sharing"
-  // takes the shared lock that keeps writers out, and then makes sure that no other open holds the file.
+  File file(fd, path, false);
+  // Without write access "no sharing" takes the shared lock that keeps writers out, then makes sure that no
+  // other open holds the file.
   if (!Lock(fd, F_RDLCK)) throw EFOpenError(path);
   if (mode == ShareMode::kNoShare && OthersHoldLock(fd)) throw EFOpenError(path);
   return file;
@@ -119,7 +132,7 @@ File File::OpenRead(const std::string& path, ShareMode mode) {
 File File::Create(const std::string& path) {
   const int fd = OpenWritable(path);
   if (fd < 0) throw EFCreateError(path);
-  File file(fd, path);
+  File file(fd, path, true);
   // The lock comes before the cut, so a file that another opener holds keeps its content.
   if (!Lock(fd, F_WRLCK) || ftruncate(fd, 0) != 0) throw EFCreateError(path);
   return file;
@@ -128,7 +141,7 @@ File File::Create(const std::string& path) {
 File File::OpenForWrite(const std::string& path) {
   const int fd = OpenWritable(path);
   if (fd < 0) return File();
-  File file(fd, path);
+  File file(fd, path, true);
   if (!Lock(fd, F_WRLCK)) return File();
   return file;
 }
@@ -151,6 +164,7 @@ std::string File::ReadAll() {
 }
 
 void File::Write(std::string_view bytes) {
+  if (!writable_) throw EWriteError(path_);
   while (!bytes.empty()) {
     const ssize_t put = write(fd_, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;

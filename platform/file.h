@@ -49,7 +49,8 @@ class File {
   std::string ReadAll();
   // Reads up to size bytes into buffer; returns how many were read, 0 at the end; throws EReadError.
   std::size_t Read(char* buffer, std::size_t size);
-  // Writes all of bytes (over partial writes); throws EWriteError when writing fails.
+  // Writes all of bytes (over partial writes); throws EWriteError when writing fails or the File was opened
+  // for reading.
   void Write(std::string_view bytes);
   // Returns the file's size in bytes; throws EReadError when it cannot be read.
   std::int64_t Size() const;
@@ -66,13 +67,14 @@ class File {
   const std::string& Path() const { return path_; }
 
  private:
-  // Takes over an open descriptor.
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Takes over an open descriptor; writable tells whether Write may use it.
+  File(int fd, std::string path, bool writable) : fd_(fd), path_(std::move(path)), writable_(writable) {}
   // Closes the descriptor, ignoring errors.
   void Reset() noexcept;
 
   int fd_ = -1;
   std::string path_;
+  bool writable_ = false;
 };
 
 }  // namespace platform
