@@ -1,0 +1,210 @@
+// zorvan-batch find: the matches that replace would replace, in the joined text and in the stored bytes.
+#include <gtest/gtest.h>
+
+#include "batch/line_text.h"
+#include "cli/plain_search.h"
+#include "platform/file.h"
+#include "tests/cli/cli_test_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using clitest::CliResult;
+using clitest::RunCli;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Returns the offsets of find's output lines for one file, "start end" each, without the path.
+std::vector<std::string> Offsets(const std::string& out, const std::string& path) {
+  std::vector<std::string> offsets;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    const std::size_t end = out.find('\n', pos);
+    const std::string line = out.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind(path + "\t", 0) != 0) {
+      ADD_FAILURE() << "unexpected line " << line;
+      continue;
+    }
+    std::string rest = line.substr(path.size() + 1);
+    rest[rest.find('\t')] = ' ';
+    offsets.push_back(rest);
+  }
+  return offsets;
+}
+
+TEST(FindCommand, ReportsOffsetsInTheJoinedTextAndInTheStoredBytes) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string pattern;  // typed, UTF-8
+    std::string stored;
+    std::vector<std::string> joined;
+    std::vector<std::string> raw;
+  };
+  const Case cases[] = {
+      // ソ (0x83 0x5C) and a backslash before the text searched, CR LF and LF files.
+      {{}, "abc", "\x83\x5C\\abc\r\nabc\r\n", {"3 6", "8 11"}, {"3 6", "8 11"}},
+      {{}, "abc", "\x83\x5C\\abc\nabc\n", {"3 6", "8 11"}, {"3 6", "7 10"}},
+      {{}, "\\", "\x83\x5C\\\n\x83\x5C", {"2 3"}, {"2 3"}},  // never the trail byte of ソ
+      {{}, "ソ", "a\n\x83\x5C\x83\x5C", {"3 5", "5 7"}, {"2 4", "4 6"}},
+      {{"--regex"}, "c$", "abc\nabc", {"2 3", "7 8"}, {"2 3", "6 7"}},
+      {{"--regex"}, "$", "abc\nabc", {"3 3", "8 8"}, {"3 3", "7 7"}},
+      {{"--regex", "--line-sep", "lf"}, "$", "abc\nabc", {"4 4", "9 9"}, {"3 3", "7 7"}},
+      {{"--regex"}, "\\n", "a\nb\n", {"2 3", "5 6"}, {"1 2", "3 4"}},
+      {{"--regex"}, "a\\r\\nb", "a\rb", {"0 4"}, {"0 3"}},
+      {{"--regex"}, "b\\r\\n", "ab", {"1 4"}, {"1 2"}},  // the appended line end stands for nothing
+      {{"--regex"}, "x*", "a\x83\x5C", {"0 0", "1 1", "3 3"}, {"0 0", "1 1", "3 3"}},
+      {{"--regex", "--fuzzy"}, "ア", "\xB1\x82\xA0\n\x83\x41", {"0 1", "1 3", "5 7"}, {"0 1", "1 3", "4 6"}},
+      {{"--regex"}, "a", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.pattern + " in " +
+                 testing::PrintToString(c.stored));
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    WriteFile(path, c.stored);
+    for (const bool raw : {false, true}) {
+      std::vector<std::string> args = {"find"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      if (raw) args.push_back("--raw");
+      args.insert(args.end(), {"--", c.pattern, path});
+      const CliResult r = RunCli(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(Offsets(r.out, path), raw ? c.raw : c.joined) << (raw ? "--raw" : "joined");
+    }
+    EXPECT_EQ(ReadFile(path), c.stored);
+  }
+}
+
+TEST(FindCommand, MatchesAreExactlyWhatReplaceReplaces) {
+  // Wrapping every reported match of the joined text must give what replace writes with the template <&>.
+  const std::string stored =
+      "ab\\\x83\x5C"
+      "b\nxb\r\rbbb\r\n\x83\x62"
+      "b";
+  struct Case {
+    std::vector<std::string> mode;
+    std::string pattern;
+    std::string templ;
+  };
+  const Case cases[] = {
+      {{}, "b", "<b>"},           {{}, "\\", "<\\>"},          {{"--regex"}, "b+", "<&>"},
+      {{"--regex"}, "b*", "<&>"}, {{"--regex"}, "^|$", "<&>"}, {{"--regex"}, "[^b]\\r?\\n", "<&>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.mode) + " " + c.pattern);
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    WriteFile(path, stored);
+    std::vector<std::string> find_args = {"find"};
+    find_args.insert(find_args.end(), c.mode.begin(), c.mode.end());
+    find_args.insert(find_args.end(), {"--", c.pattern, path});
+    const CliResult found = RunCli(find_args);
+    ASSERT_EQ(found.status, 0) << found.err;
+
+    const std::string joined = batch::JoinCrLf(stored);
+    std::string expected;
+    std::size_t copied = 0;
+    for (const std::string& offsets : Offsets(found.out, path)) {
+      const std::size_t start = std::stoul(offsets.substr(0, offsets.find(' ')));
+      const std::size_t end = std::stoul(offsets.substr(offsets.find(' ') + 1));
+      expected += joined.substr(copied, start - copied) + "<" + joined.substr(start, end - start) + ">";
+      copied = end;
+    }
+    expected = batch::JoinCrLf(expected + joined.substr(copied));
+
+    std::vector<std::string> replace_args = {"replace", "--no-backup"};
+    replace_args.insert(replace_args.end(), c.mode.begin(), c.mode.end());
+    replace_args.insert(replace_args.end(), {"--", c.pattern, c.templ, path});
+    ASSERT_EQ(RunCli(replace_args).status, 0);
+    EXPECT_EQ(ReadFile(path), expected);
+  }
+}
+
+TEST(FindCommand, CountsEveryFileInListOrder) {
+  TempDir dir;
+  WriteFile(dir / "b.txt", "aa\na");
+  WriteFile(dir / "a.txt", "xyz");
+  WriteFile(dir / "sub/c.txt", "a");
+  const CliResult r = RunCli({"find", "--count", "a", dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, (dir / "sub/c.txt") + "\t1\n" + (dir / "a.txt") + "\t0\n" + (dir / "b.txt") + "\t3\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(FindCommand, FilesItCannotSearchAreNamedOnStandardErrorWithStatus1) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "b.txt", "a");
+  WriteFile(dir / "c.txt", std::string("a\0a", 3));
+  // Another program writing b.txt keeps readers out, as it does for the replacement.
+  const platform::File writer = platform::File::OpenForWrite(dir / "b.txt");
+  ASSERT_TRUE(writer.IsOpen());
+  const CliResult r = RunCli({"find", "--count", "a", dir.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, (dir / "a.txt") + "\t1\n");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "b.txt") + " は開けません\nファイル " + (dir / "c.txt") +
+                       " はNUL文字（0x00）を含むため、置換の対象になりません\n");
+}
+
+TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "empty", "");
+  const std::string see_help = "使い方は zorvan-batch --help で表示できます。\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"find", "--regex", "(a", dir.path()}, "右(閉じ)括弧が必要です\n"},
+      {{"find", "--regex", "--pattern-file", dir / "empty", dir.path()}, "検索文字列が入力されていません\n"},
+      {{"find", "", dir.path()}, "検索文字列が入力されていません\n"},
+      {{"find", "a", dir / "none"}, "ファイルが登録されていません\n"},
+      {{"find", "--line-sep", "cr", "a", dir.path()},
+       "--line-sep には crlf か lf を指定してください: cr\n" + see_help},
+      {{"find", "--fuzzy", "a", dir.path()}, "--fuzzy は --regex と一緒に指定してください\n" + see_help},
+      {{"find"}, "PATTERN が指定されていません\n" + see_help},
+      {{"find", "a"}, "PATH が指定されていません\n" + see_help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(FindPlain, AgreesWithThePlainReplacement) {
+  // Every text of up to four pieces over an alphabet with a trail byte 0x5C, a lone lead byte and CR LF.
+  const std::vector<std::string> pieces = {"\x83\x5C", "\\", "a", "\x83", "\r\n"};
+  const std::vector<std::string> searches = {"\\", "a", "\\a", "\x5C\x83", "\x83\x5C", "aa", "\n\x83"};
+  std::vector<std::string> texts = {""};
+  for (int length = 0; length < 4; ++length) {
+    const std::size_t count = texts.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const std::string& piece : pieces) texts.push_back(texts[i] + piece);
+    }
+  }
+  for (const std::string& search : searches) {
+    for (const std::string& text : texts) {
+      int count = 0;
+      const std::string replaced = batch::ReplacePlain(text, search, "<>", count);
+      std::string rebuilt;
+      std::size_t copied = 0;
+      const auto found = cli::FindPlain(text, search);
+      for (const auto& [start, end] : found) {
+        rebuilt += text.substr(copied, start - copied) + "<>";
+        copied = end;
+      }
+      rebuilt += text.substr(copied);
+      ASSERT_EQ(rebuilt, replaced) << testing::PrintToString(search) << " in "
+                                   << testing::PrintToString(text);
+      ASSERT_EQ(static_cast<int>(found.size()), count);
+    }
+  }
+}
+
+}  // namespace
