@@ -44,11 +44,16 @@ const TRE_DFAState* TMatchCORE::NextState(const TRE_DFAState* state, TREChar cod
   return nullptr;
 }
 
-std::optional<std::size_t> TMatchCORE::LongestMatch(std::string_view text, std::size_t pos,
-                                                    const TRE_DFAState* state) const {
+TMatchCORE::WalkContext TMatchCORE::Context() const {
+  const TRE_DFA& dfa = CurrentDFA();
+  return {dfa.InitialState(), LineHeadCode(),
+          LineTailCode(),     static_cast<TREChar>(line_separator_ == mcls_CRLF ? 13 : 10),
+          dfa.LineHeadUsed(), dfa.LineTailUsed()};
+}
+
+std::optional<std::size_t> TMatchCORE::Walk(const WalkContext& context, std::string_view text,
+                                            std::size_t pos, const TRE_DFAState* state) {
   if (state == nullptr) return std::nullopt;
-  const TREChar line_tail = LineTailCode();
-  const bool has_line_tail = HasLineTail();
   std::optional<std::size_t> result;
   for (;;) {
     if (state->Accepting) result = pos;
@@ -56,7 +61,8 @@ std::optional<std::size_t> TMatchCORE::LongestMatch(std::string_view text, std::
     const TREChar code = ReadCode(text, next);
     // The line-tail test at every position the walk passes, not only where it stops: "a\r?$" under
     // mcls_CRLF must find "a" in "a", CR, LF although the walk goes on over the CR.
-    if (has_line_tail && (code == 0 || IsLineSeparator(code)) && NextState(state, line_tail) != nullptr) {
+    if (context.has_line_tail && (code == 0 || code == context.separator) &&
+        NextState(state, context.line_tail) != nullptr) {
       result = pos;
     }
     if (code == 0) break;
@@ -67,46 +73,56 @@ std::optional<std::size_t> TMatchCORE::LongestMatch(std::string_view text, std::
   return result;
 }
 
-std::optional<std::size_t> TMatchCORE::LongestMatchAtLineHead(std::string_view text, std::size_t pos,
-                                                              const TRE_DFAState* state) const {
-  if (!HasLineHead()) return LongestMatch(text, pos, state);
-  const std::optional<std::size_t> with_head = LongestMatch(text, pos, NextState(state, LineHeadCode()));
+std::optional<std::size_t> TMatchCORE::WalkAtLineHead(const WalkContext& context, std::string_view text,
+                                                      std::size_t pos, const TRE_DFAState* state) {
+  if (!context.has_line_head) return Walk(context, text, pos, state);
+  const std::optional<std::size_t> with_head = Walk(context, text, pos, NextState(state, context.line_head));
   // The walk without the line head is tried as well: "^b|x*" matches the empty text through "x*".
-  const std::optional<std::size_t> without_head = LongestMatch(text, pos, state);
+  const std::optional<std::size_t> without_head = Walk(context, text, pos, state);
   if (!with_head) return without_head;
   if (without_head && *without_head >= *with_head) return without_head;
   return with_head;
 }
 
+std::optional<std::size_t> TMatchCORE::LongestMatch(std::string_view text, std::size_t pos,
+                                                    const TRE_DFAState* state) const {
+  return Walk(Context(), text, pos, state);
+}
+
+std::optional<std::size_t> TMatchCORE::LongestMatchAtLineHead(std::string_view text, std::size_t pos,
+                                                              const TRE_DFAState* state) const {
+  return WalkAtLineHead(Context(), text, pos, state);
+}
+
 std::optional<MatchSpan> TMatchCORE::SearchMidLine(std::string_view text, std::size_t pos) const {
-  const TRE_DFAState* initial = CurrentDFA().InitialState();
-  const bool has_line_head = HasLineHead();
+  const WalkContext context = Context();
   while (!AtEnd(text, pos)) {
-    if (const auto end = LongestMatch(text, pos, initial)) return MatchSpan{pos, *end};
-    if (text[pos] == '\n' && has_line_head) {
-      if (const auto end = LongestMatchAtLineHead(text, pos + 1, initial)) return MatchSpan{pos + 1, *end};
+    if (const auto end = Walk(context, text, pos, context.initial)) return MatchSpan{pos, *end};
+    if (text[pos] == '\n' && context.has_line_head) {
+      if (const auto end = WalkAtLineHead(context, text, pos + 1, context.initial))
+        return MatchSpan{pos + 1, *end};
     }
     pos = StepChar(text, pos);
   }
-  if (HasLineTail() && NextState(initial, LineTailCode()) != nullptr) return MatchSpan{pos, pos};
+  if (context.has_line_tail && NextState(context.initial, context.line_tail) != nullptr)
+    return MatchSpan{pos, pos};
   return std::nullopt;
 }
 
 std::optional<MatchSpan> TMatchCORE::SearchAtLineHead(std::string_view text, std::size_t pos) const {
-  if (const auto end = LongestMatchAtLineHead(text, pos, CurrentDFA().InitialState())) {
-    return MatchSpan{pos, *end};
-  }
+  const WalkContext context = Context();
+  if (const auto end = WalkAtLineHead(context, text, pos, context.initial)) return MatchSpan{pos, *end};
   return SearchMidLine(text, pos);
 }
 
 std::optional<MatchSpan> TMatchCORE::SearchSimple(std::string_view text, std::size_t pos) const {
-  const TRE_DFAState* initial = CurrentDFA().InitialState();
+  const WalkContext context = Context();
   if (AtEnd(text, pos)) {
-    if (initial->Accepting) return MatchSpan{pos, pos};
+    if (context.initial->Accepting) return MatchSpan{pos, pos};
     return std::nullopt;
   }
   while (!AtEnd(text, pos)) {
-    if (const auto end = LongestMatch(text, pos, initial)) return MatchSpan{pos, *end};
+    if (const auto end = Walk(context, text, pos, context.initial)) return MatchSpan{pos, *end};
     pos = StepChar(text, pos);
   }
   return std::nullopt;

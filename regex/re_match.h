@@ -77,6 +77,31 @@ class TMatchCORE : public TRegularExpression {
   static std::size_t StepChar(std::string_view text, std::size_t pos);
 
  private:
+  // What every walk of one search needs, read once per search.
+  struct WalkContext {
+    // The initial state of the current automaton.
+    const TRE_DFAState* initial;
+    // The code of the line-head label.
+    TREChar line_head;
+    // The code of the line-tail label.
+    TREChar line_tail;
+    // The character that ends a line.
+    TREChar separator;
+    // True when the expression has a line-head anchor.
+    bool has_line_head;
+    // True when the expression has a line-tail anchor.
+    bool has_line_tail;
+  };
+
+  // Returns the context of the current expression and separator.
+  WalkContext Context() const;
+  // LongestMatch with the context given.
+  static std::optional<std::size_t> Walk(const WalkContext& context, std::string_view text, std::size_t pos,
+                                         const TRE_DFAState* state);
+  // LongestMatchAtLineHead with the context given.
+  static std::optional<std::size_t> WalkAtLineHead(const WalkContext& context, std::string_view text,
+                                                   std::size_t pos, const TRE_DFAState* state);
+
   // Which character ends a line.
   TMatchCORE_LineSeparator line_separator_ = mcls_CRLF;
 };
