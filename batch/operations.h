@@ -80,11 +80,14 @@ struct RenameOptions {
 
 // Inputs of time-stamp setting: a moment in local time for each time to set, none for a time kept.
 struct TimeOptions {
-  std::optional<platform::LocalDateTime>
-      created;  // creation time (not settable where kCanSetCreationTime is false)
-  std::optional<platform::LocalDateTime> modified;  // last-write time
-  std::optional<platform::LocalDateTime> accessed;  // last-access time
-  bool dry_run = false;                             // check the files only: no time is set
+  // Creation time; where platform::kCanSetCreationTime is false, every file is named as not set.
+  std::optional<platform::LocalDateTime> created;
+  // Last-write time.
+  std::optional<platform::LocalDateTime> modified;
+  // Last-access time.
+  std::optional<platform::LocalDateTime> accessed;
+  // Check the files only: no time is set.
+  bool dry_run = false;
 };
 
 // Inputs of overwrite-and-delete; the question before it is the front end's.
@@ -100,13 +103,14 @@ struct RunReport {
 
 // What text replacement reports.
 struct ReplaceReport : RunReport {
-  std::vector<std::pair<std::string, int>>
-      counts;  // replacements per file saved (or that would be), walk order
+  // The number of replacements per file saved (or that a dry run would save), in walk order.
+  std::vector<std::pair<std::string, int>> counts;
 };
 
 // What renaming reports.
 struct RenameReport : RunReport {
-  std::vector<std::pair<std::string, std::string>> renamed;  // old and new path per file copied, list order
+  // The old and the new path of each file copied (or that a dry run would copy), in list order.
+  std::vector<std::pair<std::string, std::string>> renamed;
 };
 
 // Returns text without the bytes below 33 at both ends; serves only the emptiness tests of the input check.

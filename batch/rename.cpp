@@ -82,6 +82,7 @@ RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Pro
         slots[index] = path;
         continue;
       }
+      // The copy is complete and flushed; the source is closed before it goes.
       source = platform::File();
       if (options.dry_run) {
         if (!source_read_only) freed.insert(path);

@@ -89,6 +89,7 @@ bool WipeFile(const std::string& path, std::mt19937& random) {
 }  // namespace
 
 RunReport WipeFiles(FileList& list, const WipeOptions& options, const Progress& progress) {
+  // Empties the list however the walk ends, files passed over included.
   struct ClearOnExit {
     FileList& list;
     ~ClearOnExit() { list.clear(); }

@@ -124,6 +124,29 @@ TEST(WipeFiles, NamesFilesPassedOverInWalkOrder) {
   EXPECT_FALSE(Exists(a));
 }
 
+TEST(WipeFiles, NamesFileThatWasOverwrittenButCouldNotBeDeleted) {
+  // Only an administrator can play a user who may write the file but not its folder.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+  TempDir dir;
+  const std::string a = dir / "a.txt";
+  WriteFile(a, "secret");
+  chmod(a.c_str(), 0666);
+  chmod(dir.path().c_str(), 0755);
+  FileList list = {a};
+
+  const int code = batchtest::RunLimited(RLIM_INFINITY, [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    const RunReport report = WipeFiles(list);
+    if (report.summary != "削除終了\r\n\r\n" + a + "\r\n" + kNotWipedSentence || !list.empty()) {
+      throw std::runtime_error("unexpected summary");
+    }
+  });
+
+  EXPECT_EQ(code, batchtest::kChildReturned);
+  EXPECT_EQ(ReadFile(a), Wiped(6));
+  EXPECT_EQ(FolderNames(dir.path()), Names{"a.txt"});
+}
+
 TEST(WipeFiles, FileThatCannotBeWrittenEndsRunWithEmptyList) {
   TempDir dir;
   const std::string first = dir / "first.txt", shared = dir / "shared.txt", last = dir / "last.txt";
