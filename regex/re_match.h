@@ -36,6 +36,7 @@ struct MatchSpan {
   // Offset just after the last byte of the match.
   std::size_t end = 0;
 
+  // Equal when both offsets are.
   friend bool operator==(const MatchSpan&, const MatchSpan&) = default;
 };
 
@@ -45,6 +46,7 @@ class TMatchCORE : public TRegularExpression {
   // A search procedure: the match found from a position of a text, or none.
   using SearchFn = std::optional<MatchSpan> (TMatchCORE::*)(std::string_view text, std::size_t pos) const;
 
+  // Selects the empty pattern; lines end before CR.
   TMatchCORE() = default;
 
   // Which character ends a line; mcls_CRLF at first.

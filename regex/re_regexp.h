@@ -43,9 +43,9 @@ class TRegularExpression {
   bool HasLineHead() const { return CurrentDFA().LineHeadUsed(); }
   // True when the current expression has a line-tail anchor.
   bool HasLineTail() const { return CurrentDFA().LineTailUsed(); }
-  // The code of the line-head label of compiled automata.
+  // The code of the line-head label of compiled automata; above kHighestTextCode in any override.
   virtual TREChar LineHeadCode() const { return 0xFFFD; }
-  // The code of the line-tail label of compiled automata.
+  // The code of the line-tail label of compiled automata; above kHighestTextCode in any override.
   virtual TREChar LineTailCode() const { return 0xFFFE; }
   // The preprocessor's fuzzy-character dictionaries, so that a descendant can register its own.
   std::vector<const TREDictionary*>& FuzzyCharDicList() { return pre_processor_.FuzzyCharDicList(); }

@@ -31,6 +31,7 @@ struct RefMatch {
   // Just after the last byte.
   std::size_t end = 0;
 
+  // Equal when both offsets are.
   friend bool operator==(const RefMatch&, const RefMatch&) = default;
 };
 
