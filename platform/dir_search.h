@@ -24,11 +24,11 @@ struct FindEntry {
 bool MaskMatches(std::string_view mask, std::string_view name);
 
 // Returns the entries of folder whose names match mask, "." and ".." included where the mask matches them,
-// sorted by name with ASCII letters compared without regard to case (ties bytewise); returns an empty vector
-// when the folder is missing or cannot be read.
+// sorted by NameLess; returns an empty vector when the folder is missing or cannot be read.
 std::vector<FindEntry> FindEntries(const std::string& folder, const std::string& mask);
 
-// Returns true when a sorts before b in FindEntries' order.
+// Returns true when a sorts before b: bytes compared with ASCII letters folded to upper case (so "_" follows
+// the letters, as on case-blind file systems), names that differ only in case ordered bytewise.
 bool NameLess(std::string_view a, std::string_view b);
 
 }  // namespace platform

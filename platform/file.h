@@ -31,7 +31,9 @@ class File {
   File() = default;
   // Closes the file.
   ~File();
+  // Takes over other's descriptor and lock; other becomes invalid.
   File(File&& other) noexcept;
+  // Closes this file, then takes over other's descriptor and lock.
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
