@@ -6,7 +6,8 @@
 namespace cli {
 
 RunProgress::RunProgress(const Session& session)
-    : line_(session.err, session.console.error_is_terminal, session.console.columns, session.console.clock),
+    : output_is_terminal_(session.console.output_is_terminal),
+      line_(session.err, session.console.error_is_terminal, session.console.columns, session.console.clock),
       progress_{[this](std::size_t done, std::size_t total, const std::string& path) {
         line_.Update(done, total, path);
       }} {}

@@ -55,8 +55,13 @@ class RunProgress {
   }
   // Erases the line before the results are written.
   void Finish() { line_.Finish(); }
+  // Erases the line before results are written part-way, when they go to the same screen.
+  void BeforeOutput() {
+    if (output_is_terminal_) line_.Finish();
+  }
 
  private:
+  bool output_is_terminal_;
   ProgressLine line_;
   batch::Progress progress_;
 };

@@ -97,7 +97,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
       matches = FindPlain(joined, pattern);
     }
     if (count_only) {
-      progress.Finish();
+      progress.BeforeOutput();
       session.out << path << '\t' << matches.size() << '\n';
       continue;
     }
@@ -106,7 +106,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
       const RawOffsetMap map(stored);
       for (auto& match : matches) match = map.Map(match.first, match.second);
     }
-    progress.Finish();
+    progress.BeforeOutput();
     for (const auto& [start, end] : matches) session.out << path << '\t' << start << '\t' << end << '\n';
   }
   progress.Finish();

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   cli::Console console;
   console.input = &std::cin;
   console.input_is_terminal = isatty(STDIN_FILENO) == 1;
+  console.output_is_terminal = isatty(STDOUT_FILENO) == 1;
   console.error_is_terminal = isatty(STDERR_FILENO) == 1;
   winsize size{};
   if (console.error_is_terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {

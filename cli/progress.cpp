@@ -77,13 +77,15 @@ void ProgressLine::Update(std::size_t done, std::size_t total, std::string_view 
   if (!enabled_) return;
   const auto now = clock_();
   if (now - start_ < kShowAfter) return;
-  if (shown_ && now - last_draw_ < kRedrawEvery) return;
+  // Also a line erased part-way waits its turn, so that output between files cannot make it flicker.
+  if (drawn_ && now - last_draw_ < kRedrawEvery) return;
   const std::string head = Format(msg::kProgress, {std::to_string(done), std::to_string(total), ""});
   // One column stays free: a line that fills the terminal exactly wraps on some terminals.
   const int room = columns_ - 1 - Columns(head);
   const std::string line = room > 0 ? head + FitToColumns(current, room) : FitToColumns(head, columns_ - 1);
   err_ << kClearLine << line << std::flush;
   shown_ = true;
+  drawn_ = true;
   last_draw_ = now;
 }
 

@@ -2,7 +2,8 @@
 //
 // Nothing is drawn during the first second of a run, so that quick runs leave no trace, and nothing at all
 // when standard error is no terminal. Once shown, the line is redrawn in place (carriage return, erase to
-// the end of the line) at most ten times a second and erased again when the run ends.
+// the end of the line) at most ten times a second and erased again when the run ends, or earlier when
+// results are about to be written to the same terminal.
 #pragma once
 
 #include <chrono>
@@ -41,6 +42,7 @@ class ProgressLine {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_;
   bool shown_ = false;
+  bool drawn_ = false;  // the line has been drawn at least once
 };
 
 // Returns text cut from the left, at a character boundary, so that it takes at most `columns` terminal

@@ -17,11 +17,12 @@ namespace cli {
 
 // What the process is attached to; the defaults describe a run without any terminal.
 struct Console {
-  std::istream* input = nullptr;   // where the answer to the wipe question is read from
-  bool input_is_terminal = false;  // a person can be asked (wipe asks instead of needing --yes)
-  bool error_is_terminal = false;  // the progress line may be drawn on standard error
-  int columns = 80;                // the terminal's width, for the progress line
-  ClockFunction clock;             // the steady clock; empty means the real one
+  std::istream* input = nullptr;    // where the answer to the wipe question is read from
+  bool input_is_terminal = false;   // a person can be asked (wipe asks instead of needing --yes)
+  bool output_is_terminal = false;  // results share the screen with the progress line
+  bool error_is_terminal = false;   // the progress line may be drawn on standard error
+  int columns = 80;                 // the terminal's width, for the progress line
+  ClockFunction clock;              // the steady clock; empty means the real one
 };
 
 // The exit statuses.

@@ -42,6 +42,22 @@ TEST(ProgressLine, AppearsAfterASecondAndIsErasedAtTheEnd) {
   EXPECT_EQ(err.str(), "\r\x1b[K処理中 1/3 /d/b.txt\r\x1b[K処理中 2/3 /d/c.txt\r\x1b[K");
 }
 
+TEST(ProgressLine, ALineErasedPartWayWaitsItsTurn) {
+  FakeClock clock;
+  std::ostringstream err;
+  ProgressLine line(err, true, 80, clock.Function());
+  clock.now += milliseconds(1000);
+  line.Update(1, 3, "a");
+  line.Finish();
+  clock.now += milliseconds(99);
+  line.Update(2, 3, "b");
+  EXPECT_FALSE(line.Shown());
+  clock.now += milliseconds(1);
+  line.Update(2, 3, "b");
+  EXPECT_EQ(err.str(), "\r\x1b[K処理中 1/3 a\r\x1b[K\r\x1b[K処理中 2/3 b");
+  line.Finish();
+}
+
 TEST(ProgressLine, DrawsNothingWithoutATerminal) {
   FakeClock clock;
   std::ostringstream err;
