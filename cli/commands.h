@@ -61,9 +61,9 @@ class RunProgress {
   }
 
  private:
-  bool output_is_terminal_;
-  ProgressLine line_;
-  batch::Progress progress_;
+  bool output_is_terminal_;   // results go to the screen that shows the line
+  ProgressLine line_;         // the line itself
+  batch::Progress progress_;  // feeds line_
 };
 
 // Writes a summary with its CR LF line ends turned into "\n", followed by "\n".

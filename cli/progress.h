@@ -35,14 +35,14 @@ class ProgressLine {
   bool Shown() const { return shown_; }
 
  private:
-  std::ostream& err_;
-  bool enabled_;
-  int columns_;
-  ClockFunction clock_;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point last_draw_;
-  bool shown_ = false;
-  bool drawn_ = false;  // the line has been drawn at least once
+  std::ostream& err_;                                // where the line is drawn
+  bool enabled_;                                     // false: nothing is ever drawn
+  int columns_;                                      // the terminal's width
+  ClockFunction clock_;                              // the time source
+  std::chrono::steady_clock::time_point start_;      // when the run began
+  std::chrono::steady_clock::time_point last_draw_;  // when the line was last drawn
+  bool shown_ = false;                               // the line is on the terminal now
+  bool drawn_ = false;                               // the line has been drawn at least once
 };
 
 // Returns text cut from the left, at a character boundary, so that it takes at most `columns` terminal
