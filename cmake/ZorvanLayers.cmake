@@ -39,6 +39,8 @@ function(zorvan_tests name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${ZORVAN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvan_test_support GTest::gtest_main GTest::gmock)
+  # One variable per property: a ";" inside a property value would be taken as a list separator.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZORVAN_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "ZORVAN_BUILD_DIR=${PROJECT_BINARY_DIR}"
+               ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
