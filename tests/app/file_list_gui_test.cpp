@@ -33,7 +33,7 @@ std::vector<std::string> Under(const std::string& base, const std::vector<std::s
 
 // Runs act once dialog is shown (its modal loop runs), checking every few milliseconds; a dialog that act
 // leaves open is cancelled a little later, so that a failing test ends instead of waiting for ever.
-void WhenShown(QWidget* dialog, std::function<void()> act) {
+void WhenShown(QDialog* dialog, std::function<void()> act) {
   auto* timer = new QTimer(dialog);
   QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, act] {
     if (!dialog->isVisible()) return;
