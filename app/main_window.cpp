@@ -38,6 +38,8 @@ constexpr int kTabWidth = 80;
 constexpr QSize kPageDesignSize{397, 94};
 // The picture of the about page, drawn at its own size.
 constexpr int kAboutIconSize = 32;
+// The width of the time pickers: wide enough for a two-digit hour with seconds beside the up-down arrows.
+constexpr int kTimePickerWidth = 73;
 // Pure red: the warning on the dangerous page and the link under the mouse.
 const QColor kPureRed(255, 0, 0);
 // Pure blue: the link when the mouse is elsewhere.
@@ -168,11 +170,19 @@ class TimePicker : public QTimeEdit {
   bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
-// Returns the short date format of the system's locale, with four-digit years.
+// Returns the font of the date and time pickers: the fixed-pitch sibling of the window's font, whose digits
+// are half as wide as they are high, so that a full date fits beside the drop-down arrow.
+QFont PickerFont() {
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setPixelSize(12);
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
+// Returns the short date format of the window's language (year/month/day with four-digit years), whatever
+// the locale of the session: the window speaks Japanese throughout.
 QString ShortDateFormat() {
-  QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  return format;
+  return QLocale(QLocale::Japanese, QLocale::Japan).dateFormat(QLocale::ShortFormat);
 }
 
 }  // namespace
@@ -337,6 +347,7 @@ void TfrmMain::CreatePages() {
   const auto date = [](QWidget* parent, const char* name, int top) {
     auto* result = new DatePicker(parent);
     result->setObjectName(name);
+    result->setFont(PickerFont());
     result->setCalendarPopup(true);
     result->setDisplayFormat(ShortDateFormat());
     result->setGeometry(144, top, 89, 20);
@@ -345,9 +356,10 @@ void TfrmMain::CreatePages() {
   const auto time = [](QWidget* parent, const char* name, int top) {
     auto* result = new TimePicker(parent);
     result->setObjectName(name);
+    result->setFont(PickerFont());
     result->setDisplayFormat(QStringLiteral("H:mm:ss"));
     result->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    result->setGeometry(240, top, 65, 20);
+    result->setGeometry(240, top, kTimePickerWidth, 20);
     return result;
   };
   chkCreatetime = check(TabSheet3, "chkCreatetime", QStringLiteral("作成日"), {40, 8, 97, 17});

@@ -38,10 +38,10 @@ const Placed kPageControls[] = {
     {"chkFilename", {16, 8, 97, 17}},       {"chkExtension", {16, 64, 89, 17}},
     {"lbledtExtension", {120, 62, 57, 20}}, {"btnChange", {320, 64, 73, 25}},
     {"chkCreatetime", {40, 8, 97, 17}},     {"DTCreateDate", {144, 6, 89, 20}},
-    {"DTCreateTime", {240, 6, 65, 20}},     {"chkModifytime", {40, 32, 97, 17}},
-    {"DTModifyDate", {144, 30, 89, 20}},    {"DTModifyTime", {240, 30, 65, 20}},
+    {"DTCreateTime", {240, 6, 73, 20}},     {"chkModifytime", {40, 32, 97, 17}},
+    {"DTModifyDate", {144, 30, 89, 20}},    {"DTModifyTime", {240, 30, 73, 20}},
     {"chkAccesstime", {40, 56, 97, 17}},    {"DTAccessDate", {144, 54, 89, 20}},
-    {"DTAccessTime", {240, 54, 65, 20}},    {"btnTime", {320, 64, 73, 25}},
+    {"DTAccessTime", {240, 54, 73, 20}},    {"btnTime", {320, 64, 73, 25}},
     {"btnDelete", {152, 8, 97, 25}},        {"Image1", {87, 16, 33, 33}},
 };
 
