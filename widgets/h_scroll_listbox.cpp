@@ -19,10 +19,10 @@ class EntryDelegate : public QStyledItemDelegate {
  public:
   explicit EntryDelegate(THScrollListbox* list) : QStyledItemDelegate(list), list_(list) {}
 
-  // Returns the entry's measured width and the fixed row height.
+  // Returns the entry's measured width and the list's row height.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     (void)option;
-    return QSize(list_->EntryWidth(index.data(Qt::DisplayRole).toString()), THScrollListbox::kItemHeight);
+    return QSize(list_->EntryWidth(index.data(Qt::DisplayRole).toString()), list_->ItemHeight());
   }
 
   // Paints the row's background and selection with the style, then the text itself.
@@ -104,6 +104,8 @@ QList<QByteArray> THScrollListbox::AllBytes() const {
   for (int i = 0; i < count(); ++i) result.append(ItemBytes(i));
   return result;
 }
+
+int THScrollListbox::ItemHeight() const { return std::max(kItemHeight, QFontMetrics(font()).height()); }
 
 int THScrollListbox::EntryWidth(const QString& text) const {
   return QFontMetrics(font()).horizontalAdvance(text + QLatin1Char(' '));

@@ -20,7 +20,7 @@ class THScrollListbox : public QListWidget {
  public:
   // The role under which each entry keeps its exact bytes.
   static constexpr int kBytesRole = Qt::UserRole;
-  // The height of every entry in pixels.
+  // The height of every entry in pixels, unless the font needs more.
   static constexpr int kItemHeight = 12;
 
   // Creates an empty list with extent 0, extended selection and no type-ahead search.
@@ -39,6 +39,9 @@ class THScrollListbox : public QListWidget {
 
   // Returns the greatest entry width measured so far (the extent in force).
   int HorzExtent() const { return FHorzExtent; }
+  // Returns the height of every entry: kItemHeight, or the font's line height where that is greater, so
+  // that no line of the font is cut off (an underscore sits at the very bottom of it).
+  int ItemHeight() const;
   // Returns the width of a text as an entry: the text followed by one space, in the list's font.
   int EntryWidth(const QString& text) const;
   // Takes width as the new extent when it is greater than the current one.
