@@ -165,12 +165,23 @@ std::string TAWKStr::ExpandReplacement(std::string_view templ, std::string_view 
   return out;
 }
 
-int TAWKStr::WalkMatches(std::string_view text,
-                         const std::function<void(std::size_t, std::size_t)>& on_match) const {
+std::optional<MatchSpan> TAWKStr::Find(std::string_view text, std::size_t pos, bool at_line_head) const {
+  if (match_method_ == mm_Reference) {
+    return at_line_head ? (this->*search_proc_)(text, pos) : SearchMidLine(text, pos);
+  }
+  return CurrentMatcher().Search(text, pos, at_line_head, LineSeparator() == mcls_CRLF ? '\r' : '\n');
+}
+
+std::optional<MatchSpan> TAWKStr::Search(std::string_view text, std::size_t pos) const {
+  return Find(text.substr(0, TextEnd(text)), pos, true);
+}
+
+template <typename OnMatch>
+int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match) const {
   // A zero byte ends what is searched; the bytes behind it are only copied.
   const std::string_view searched = text.substr(0, TextEnd(text));
   const std::size_t end_of_search = searched.size();
-  std::optional<MatchSpan> match = Search(searched, 0);
+  std::optional<MatchSpan> match = Find(searched, 0, true);
   int count = 0;
   while (match) {
     on_match(match->start, match->end);
@@ -184,7 +195,7 @@ int TAWKStr::WalkMatches(std::string_view text,
       resume += pair && resume + 1 < end_of_search ? 2 : 1;
     }
     if (resume >= end_of_search) break;
-    match = searched[resume - 1] == '\n' ? Search(searched, resume) : SearchMidLine(searched, resume);
+    match = Find(searched, resume, searched[resume - 1] == '\n');
   }
   return count;
 }
@@ -195,27 +206,37 @@ int TAWKStr::ForEachMatch(std::string_view text,
 }
 
 int TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {
+  std::string out;
+  const int count = ReplaceAllInto(templ, text, out);
+  if (count > 0) text = std::move(out);
+  return count;
+}
+
+int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const {
   // Offsets into the unchanged text, and one output string: linear in the text whatever the number
   // of matches. The template is expanded once, at the first match, so a faulty one raises there.
   std::vector<std::string> parts;
   bool prepared = false;
-  std::string out;
+  const std::size_t out_start = out.size();
   std::size_t copied = 0;
-  const std::string_view source = text;
-  const int count = WalkMatches(source, [&](std::size_t start, std::size_t end) {
-    if (!prepared) {
-      parts = PrepareTemplate(templ);
-      prepared = true;
-      out.reserve(source.size());
-    }
-    out.append(source, copied, start - copied);
-    AppendJoined(out, parts, source.substr(start, end - start));
-    copied = end;
-  });
-  if (count == 0) return 0;
-  out.append(source, copied);
-  text = std::move(out);
-  return count;
+  try {
+    const int count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
+      if (!prepared) {
+        parts = PrepareTemplate(templ);
+        prepared = true;
+        out.reserve(out_start + text.size() + text.size() / 8);
+      }
+      out.append(text, copied, start - copied);
+      AppendJoined(out, parts, text.substr(start, end - start));
+      copied = end;
+    });
+    if (count == 0) return 0;
+    out.append(text, copied);
+    return count;
+  } catch (...) {
+    out.resize(out_start);
+    throw;
+  }
 }
 
 }  // namespace regex

@@ -12,9 +12,13 @@
 // "\t" "\b" LF CR TAB backspace, "\x" with 1-4 hexadecimal digits or "\" with 1-6 octal digits the
 // character of that code, a backslash before any other character that character; a backslash at the
 // end of the template is an error.
+//
+// The matches are found by the compiled pattern's TREFastMatcher (mm_Fast, the default) or by the
+// match core's straightforward search (mm_Reference); both give the same matches.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +27,12 @@
 #include "regex/re_match.h"
 
 namespace regex {
+
+// Which search finds the matches of TAWKStr.
+enum TMatchMethod : std::uint8_t {
+  mm_Fast = 0,       // TREFastMatcher: one forward pass, states built on demand
+  mm_Reference = 1,  // the match core's one walk per start position over the complete automaton
+};
 
 // The match core with the search procedure chosen per expression and the string operations.
 class TAWKStr : public TMatchCORE {
@@ -39,6 +49,11 @@ class TAWKStr : public TMatchCORE {
   // Turns the synonym pass on or off and writes RegExp again; throws what that write throws.
   void SetUseSynonymDic(bool value);
 
+  // Which search finds the matches; mm_Fast at first.
+  TMatchMethod MatchMethod() const { return match_method_; }
+  // Chooses which search finds the matches.
+  void SetMatchMethod(TMatchMethod value) { match_method_ = value; }
+
   // Returns text with every backslash sequence replaced by the character it denotes; throws
   // ERegExpParser for a backslash at the end, a malformed numeric escape or a lone final lead byte.
   static std::string ExpandEscapes(std::string_view text);
@@ -47,14 +62,15 @@ class TAWKStr : public TMatchCORE {
   // Replaces every match in text by templ expanded for it and returns their number; text is left
   // unchanged when nothing matches or when the template is faulty (ERegExpParser at the first match).
   int ReplaceAll(std::string_view templ, std::string& text) const;
+  // Appends to out the text with every match replaced by templ expanded for it and returns the number
+  // of matches; out is left as it was when nothing matches or the template is faulty.
+  int ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const;
   // Calls f(start, end) for exactly the matches ReplaceAll would replace, in order; returns their
   // number.
   int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) const;
   // Returns the leftmost-longest match at or after pos, which begins a line, with the search
   // procedure chosen for the current expression.
-  std::optional<MatchSpan> Search(std::string_view text, std::size_t pos) const {
-    return (this->*search_proc_)(text, pos);
-  }
+  std::optional<MatchSpan> Search(std::string_view text, std::size_t pos) const;
 
  protected:
   // Writes the pattern, then chooses SearchAtLineHead for an expression with anchors and SearchSimple
@@ -63,10 +79,16 @@ class TAWKStr : public TMatchCORE {
 
  private:
   // Walks the matches of text as ReplaceAll steps through them, calling on_match for each.
-  int WalkMatches(std::string_view text, const std::function<void(std::size_t, std::size_t)>& on_match) const;
+  template <typename OnMatch>
+  int WalkMatches(std::string_view text, OnMatch&& on_match) const;
+  // Returns the match at or after pos in text (which holds no zero byte) with the chosen method;
+  // at_line_head tells whether pos begins a line.
+  std::optional<MatchSpan> Find(std::string_view text, std::size_t pos, bool at_line_head) const;
 
   // The search from a line head for the current expression.
   SearchFn search_proc_ = &TMatchCORE::SearchSimple;
+  // Which search finds the matches.
+  TMatchMethod match_method_ = mm_Fast;
 };
 
 }  // namespace regex

@@ -8,8 +8,10 @@
 //
 // Lines begin where a search is told that it starts at a line head and right after every LF byte;
 // they end right before a separator character (CR under mcls_CRLF, LF under mcls_LF) and at the end of
-// the text. Each search makes one deterministic walk per tried start position, with no backtracking
-// and no allocation; it is the reference against which any faster matcher is checked.
+// the text. Each search makes one deterministic walk per tried start position over the complete
+// automaton (CurrentDFA), with no backtracking and no allocation: it is the straightforward search,
+// kept as the reference against which TREFastMatcher is checked, and it builds the complete automaton
+// on its first use (ERegExpParser(kPatternTooComplex) when that is beyond the construction's budget).
 #pragma once
 
 #include <cstddef>
@@ -27,17 +29,6 @@ namespace regex {
 enum TMatchCORE_LineSeparator : std::uint8_t {
   mcls_CRLF = 0,  // a line ends before CR
   mcls_LF = 1,    // a line ends before LF
-};
-
-// A match in a text: byte offsets, end exclusive.
-struct MatchSpan {
-  // Offset of the first byte of the match.
-  std::size_t start = 0;
-  // Offset just after the last byte of the match.
-  std::size_t end = 0;
-
-  // Equal when both offsets are.
-  friend bool operator==(const MatchSpan&, const MatchSpan&) = default;
 };
 
 // The compiled expression with searching; the searches only read the current automaton.

@@ -11,7 +11,7 @@
 namespace regex {
 
 TRegularExpression::TRegularExpression() : pre_processor_("") {
-  cache_.push_back({"", nullptr});
+  cache_.push_back({"", nullptr, nullptr});
   current_index_ = 0;
   CompileExpression(cache_[current_index_].key);
 }
@@ -32,7 +32,7 @@ void TRegularExpression::AssignRegExp(std::string_view value) {
       // Eviction always takes the last entry, so the oldest insertion goes first however often it
       // was hit; entry 0 never goes.
       if (cache_.size() >= kCacheCapacity) cache_.pop_back();
-      cache_.insert(cache_.begin() + 1, CacheEntry{key, nullptr});
+      cache_.insert(cache_.begin() + 1, CacheEntry{key, nullptr, nullptr});
       current_index_ = 1;
       CompileExpression(key);
     }
@@ -48,19 +48,29 @@ void TRegularExpression::CompileExpression(std::string_view pattern) {
   try {
     TREParser parser(pattern);
     parser.Run();
-    std::unique_ptr<TRE_DFA> dfa;
-    {
-      TRE_NFA nfa(parser, LineHeadCode(), LineTailCode());
-      nfa.Build();
-      dfa = std::make_unique<TRE_DFA>(nfa);
-      dfa->Build();
-    }
-    cache_[current_index_].dfa = std::move(dfa);
+    TRE_NFA nfa(parser, LineHeadCode(), LineTailCode());
+    nfa.Build();
+    cache_[current_index_].matcher = std::make_unique<TREFastMatcher>(nfa);
   } catch (...) {
     cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(current_index_));
     current_index_ = 0;
     throw;
   }
+}
+
+const TRE_DFA& TRegularExpression::CurrentDFA() const {
+  const CacheEntry& entry = cache_[current_index_];
+  if (!entry.dfa) {
+    // The key compiled once already, so parsing it again cannot fail.
+    TREParser parser(entry.key);
+    parser.Run();
+    TRE_NFA nfa(parser, LineHeadCode(), LineTailCode());
+    nfa.Build();
+    auto dfa = std::make_unique<TRE_DFA>(nfa);
+    dfa->Build();
+    entry.dfa = std::move(dfa);
+  }
+  return *entry.dfa;
 }
 
 int TRegularExpression::FindInCache(std::string_view key) const {

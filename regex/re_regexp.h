@@ -6,6 +6,11 @@
 // position 1, the last entry being evicted first when the cache is full. Entry 0 is always the empty
 // pattern and is never evicted; a hit does not move an entry. After a failed compilation the current
 // expression is the empty pattern and RegExp reads "" while the other entries stay.
+//
+// Compiling keeps the pattern's NFA in a TREFastMatcher, which builds deterministic states on demand
+// while searching, so a pattern is never refused for the size of its deterministic automaton. The
+// complete automaton (TRE_DFA) that the straightforward search walks is built only when it is first
+// asked for.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,7 @@
 
 #include "regex/re_char.h"
 #include "regex/re_dfa.h"
+#include "regex/re_fast_match.h"
 #include "regex/re_preprocessor.h"
 
 namespace regex {
@@ -37,12 +43,15 @@ class TRegularExpression {
   // Writes the pattern through AssignRegExp; throws ERegExpParser on a faulty pattern.
   void SetRegExp(std::string_view value) { AssignRegExp(value); }
 
-  // The automaton of the current entry.
-  const TRE_DFA& CurrentDFA() const { return *cache_[current_index_].dfa; }
+  // The complete automaton of the current entry, built on the first call for it; throws
+  // ERegExpParser(kPatternTooComplex) when it would exceed the construction's budget.
+  const TRE_DFA& CurrentDFA() const;
+  // The fast searches of the current entry.
+  const TREFastMatcher& CurrentMatcher() const { return *cache_[current_index_].matcher; }
   // True when the current expression has a line-head anchor.
-  bool HasLineHead() const { return CurrentDFA().LineHeadUsed(); }
+  bool HasLineHead() const { return CurrentMatcher().LineHeadUsed(); }
   // True when the current expression has a line-tail anchor.
-  bool HasLineTail() const { return CurrentDFA().LineTailUsed(); }
+  bool HasLineTail() const { return CurrentMatcher().LineTailUsed(); }
   // The code of the line-head label of compiled automata; above kHighestTextCode in any override.
   virtual TREChar LineHeadCode() const { return 0xFFFD; }
   // The code of the line-tail label of compiled automata; above kHighestTextCode in any override.
@@ -74,12 +83,14 @@ class TRegularExpression {
   const TREPreProcessor& PreProcessor() const { return pre_processor_; }
 
  private:
-  // One cache entry: a preprocessed pattern and its automaton.
+  // One cache entry: a preprocessed pattern and its automata.
   struct CacheEntry {
     // The preprocessed pattern.
     std::string key;
-    // Its automaton; set once compiled.
-    std::unique_ptr<TRE_DFA> dfa;
+    // Its fast searches; set once compiled.
+    std::unique_ptr<TREFastMatcher> matcher;
+    // Its complete automaton; built when first asked for.
+    mutable std::unique_ptr<TRE_DFA> dfa;
   };
 
   // The pattern as last written.

@@ -1,0 +1,883 @@
+// TREFastMatcher: classes of codes, deterministic states built on demand (single walks and lists of
+// candidate groups), skipping ahead, the plain-string search and the budget.
+
+#include "regex/re_fast_match.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace regex {
+namespace {
+
+// A transition not built yet.
+constexpr std::int32_t kUnknown = -2;
+// No state: the empty set of NFA states.
+constexpr std::int32_t kDead = -1;
+// State flags: the set holds the exit state.
+constexpr std::uint8_t kAcc = 1;
+// State flags: the set holds a state with a line-tail transition.
+constexpr std::uint8_t kTail = 2;
+// How the newest group of a list of groups began: it is no fresh start.
+constexpr std::uint8_t kNoFresh = 0;
+// It began at the current position, which is no line head.
+constexpr std::uint8_t kFreshPlain = 1;
+// It began at the current position, which is a line head.
+constexpr std::uint8_t kFreshHead = 2;
+
+// Returns true when the byte begins a double-byte character of code page 932.
+inline bool IsLead(std::uint8_t b) {
+  return static_cast<unsigned>(b - 0x81) < 0x1F || static_cast<unsigned>(b - 0xE0) < 0x1D;
+}
+
+// Mixes one word into a hash.
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDULL;
+}
+
+// Returns the number of lead bytes directly before r, counting no byte before b.
+inline std::size_t LeadRun(const std::uint8_t* t, std::size_t b, std::size_t r) {
+  std::size_t k = 0;
+  while (r - k > b && IsLead(t[r - k - 1])) ++k;
+  return k;
+}
+
+// An open-addressing index from content hashes to state numbers; the caller compares contents.
+class StateIndex {
+ public:
+  // Forgets every state.
+  void Clear() {
+    slots_.assign(64, kDead);
+    used_ = 0;
+  }
+  // Returns the slot where a state with hash h either is (equal(id) true) or may be put.
+  template <typename Equal>
+  std::size_t Find(std::uint64_t h, Equal equal) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == kDead || equal(slots_[i])) return i;
+    }
+  }
+  // The state in slot i, or kDead.
+  std::int32_t At(std::size_t i) const { return slots_[i]; }
+  // Puts id into the free slot i; rehash(id) gives the hash of any stored state.
+  template <typename Rehash>
+  void Put(std::size_t i, std::int32_t id, Rehash rehash) {
+    slots_[i] = id;
+    if (++used_ * 2 <= slots_.size()) return;
+    std::vector<std::int32_t> old(slots_.size() * 2, kDead);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::int32_t s : old) {
+      if (s == kDead) continue;
+      std::size_t j = rehash(s) & mask;
+      while (slots_[j] != kDead) j = (j + 1) & mask;
+      slots_[j] = s;
+    }
+  }
+  // Bytes held.
+  std::size_t Bytes() const { return slots_.capacity() * sizeof(std::int32_t); }
+
+ private:
+  std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, kDead);
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+struct TREFastMatcher::Impl {
+  // One non-empty character transition of the NFA.
+  struct Range {
+    TREChar lo;
+    TREChar hi;
+    int target;
+  };
+  // One list of candidate groups, in order of their start positions.
+  struct Meta {
+    // Offset of its groups in MetaCache::groups.
+    std::uint32_t group_begin;
+    // The number of groups.
+    std::uint32_t group_count;
+    // How its newest group began (kNoFresh, kFreshPlain, kFreshHead).
+    std::uint8_t fresh_kind;
+    // True when its newest group has matched; no group is started after that.
+    std::uint8_t matched;
+  };
+  // A transition between lists of groups.
+  struct MetaEntry {
+    // The list reached, or kUnknown.
+    std::int32_t target;
+    // What happens to the start positions: 0 when nothing does, else an index into actions.
+    std::int32_t action;
+  };
+  // What a transition between lists does besides moving.
+  struct Action {
+    // The newest group matched at the position the transition leaves.
+    bool match_event;
+    // The list reached holds only the matched group: the search goes on as one walk.
+    bool definitive;
+    // For each group of the list reached but its fresh start: the group it comes from, or -1 for the
+    // fresh start of the list left.
+    std::vector<std::int32_t> src;
+  };
+  // The lists of groups for one line separator.
+  struct MetaCache {
+    std::vector<Meta> states;
+    std::vector<std::int32_t> groups;
+    std::vector<MetaEntry> next;
+    std::vector<Action> actions;
+    StateIndex index;
+    // The list at a start position that is not (0) or is (1) a line head; kDead until built.
+    std::int32_t start[2] = {kDead, kDead};
+    // True once `interesting` holds the bytes that can leave the idle list.
+    bool skip_ready = false;
+    // Per byte: 1 when a character beginning with it can leave the idle list.
+    std::array<std::uint8_t, 256> interesting{};
+    // The interesting bytes when there are at most four of them.
+    std::array<std::uint8_t, 4> few{};
+    // Their number, or 5 for more.
+    int few_count = 0;
+  };
+
+  // --- the NFA ---
+  int nfa_states = 0;
+  int exit_state = 1;
+  int entry_state = 0;
+  std::vector<std::uint32_t> range_begin;
+  std::vector<Range> ranges;
+  std::vector<std::uint32_t> eps_begin;
+  std::vector<int> eps;
+  std::vector<std::pair<int, int>> head_moves;
+  std::vector<std::uint8_t> tail_state;
+  bool head_used = false;
+  bool tail_used = false;
+
+  // --- classes of codes ---
+  int ncls = 1;
+  std::array<std::uint16_t, 256> cls1{};
+  std::vector<std::uint16_t> cls2;
+  std::vector<TREChar> rep;
+  std::uint32_t lf_cls = 0;
+  std::uint32_t cr_cls = 0;
+
+  // --- a pattern that is one plain string ---
+  bool literal = false;
+  std::string literal_bytes;
+
+  // --- single states (sets of NFA states) ---
+  std::size_t words = 1;
+  std::vector<std::uint64_t> set_words;
+  std::vector<std::int32_t> next;
+  std::vector<std::uint8_t> flags;
+  StateIndex a_index;
+  std::int32_t initial = kDead;
+  std::int32_t head_initial = kDead;
+
+  // --- lists of groups, per separator (0 CR, 1 LF) ---
+  MetaCache meta[2];
+
+  // --- budget ---
+  std::size_t budget = 0;
+  std::size_t flushes = 0;
+
+  // --- scratch ---
+  std::vector<std::uint64_t> tmp;
+  std::vector<std::uint64_t> acc_set;
+  std::vector<int> stack;
+  std::vector<std::int32_t> new_groups;
+  std::vector<std::int32_t> new_src;
+  std::vector<std::size_t> starts;
+  std::vector<std::size_t> starts_tmp;
+
+  Impl(const TRE_NFA& nfa, std::size_t budget_bytes);
+
+  void CopyNfa(const TRE_NFA& nfa);
+  void BuildClasses();
+  void DetectLiteral(const TRE_NFA& nfa);
+
+  // Reads the character at q: its class, and its length in len.
+  std::uint32_t ReadClass(const std::uint8_t* t, std::size_t q, std::size_t n, std::size_t& len) const {
+    const std::uint8_t b = t[q];
+    if (IsLead(b) && q + 1 < n) {
+      len = 2;
+      return cls2[static_cast<std::size_t>(b) << 8 | t[q + 1]];
+    }
+    len = 1;
+    return cls1[b];
+  }
+
+  // --- sets ---
+  std::uint64_t* SetOf(std::int32_t a) { return set_words.data() + static_cast<std::size_t>(a) * words; }
+  bool Has(const std::uint64_t* s, int i) const { return (s[i >> 6] >> (i & 63) & 1) != 0; }
+  void AddClosure(std::uint64_t* s, int state);
+  std::uint64_t HashSet(const std::uint64_t* s) const {
+    std::uint64_t h = words;
+    for (std::size_t i = 0; i < words; ++i) h = Mix(h, s[i]);
+    return h;
+  }
+  std::int32_t Intern(const std::uint64_t* s);
+  std::int32_t NextA(std::int32_t a, std::uint32_t c);
+
+  // --- lists ---
+  std::uint64_t HashMeta(const std::int32_t* g, std::size_t count, std::uint8_t kind,
+                         std::uint8_t matched) const {
+    std::uint64_t h = Mix(count, kind * 2u + matched);
+    for (std::size_t i = 0; i < count; ++i) h = Mix(h, static_cast<std::uint32_t>(g[i]));
+    return h;
+  }
+  std::int32_t InternMeta(MetaCache& mc, const std::int32_t* g, std::size_t count, std::uint8_t kind,
+                          std::uint8_t matched);
+  std::int32_t StartMeta(MetaCache& mc, bool at_head);
+  MetaEntry ComputeMeta(MetaCache& mc, std::int32_t& m, std::uint32_t c, std::uint32_t sep_cls,
+                        bool may_flush = true);
+  void PrepareSkip(MetaCache& mc, std::uint32_t sep_cls);
+  std::size_t Skip(MetaCache& mc, const std::uint8_t* t, std::size_t q, std::size_t n) const;
+
+  // --- budget ---
+  std::size_t Bytes() const;
+  bool OverBudget() const { return Bytes() > budget; }
+  void Flush();
+  std::int32_t ReinternAfterFlush(std::int32_t a);
+  std::int32_t ReinternMetaAfterFlush(MetaCache& mc, std::int32_t m);
+
+  // --- searches ---
+  std::optional<MatchSpan> LiteralSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
+  std::optional<MatchSpan> Search(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
+                                  std::uint8_t sep);
+  MatchSpan WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q, std::int32_t a,
+                        std::size_t start, std::size_t last_end);
+  std::optional<std::size_t> WalkFrom(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q,
+                                      std::int32_t a);
+  std::optional<MatchSpan> SearchByWalks(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
+                                         std::uint8_t sep);
+};
+
+TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes) : budget(budget_bytes) {
+  CopyNfa(nfa);
+  BuildClasses();
+  DetectLiteral(nfa);
+  words = static_cast<std::size_t>(nfa_states) / 64 + 1;
+  tmp.assign(words, 0);
+  acc_set.assign(words, 0);
+  starts.assign(static_cast<std::size_t>(nfa_states) + 2, 0);
+  starts_tmp.assign(static_cast<std::size_t>(nfa_states) + 2, 0);
+  Flush();
+  flushes = 0;
+}
+
+void TREFastMatcher::Impl::CopyNfa(const TRE_NFA& nfa) {
+  nfa_states = nfa.StateCount();
+  entry_state = nfa.EntryState();
+  exit_state = nfa.ExitState();
+  head_used = nfa.LineHeadUsed();
+  tail_used = nfa.LineTailUsed();
+  tail_state.assign(static_cast<std::size_t>(nfa_states), 0);
+  range_begin.assign(static_cast<std::size_t>(nfa_states) + 1, 0);
+  eps_begin.assign(static_cast<std::size_t>(nfa_states) + 1, 0);
+  for (int s = 0; s < nfa_states; ++s) {
+    range_begin[static_cast<std::size_t>(s)] = static_cast<std::uint32_t>(ranges.size());
+    eps_begin[static_cast<std::size_t>(s)] = static_cast<std::uint32_t>(eps.size());
+    // Empty moves first, so that a second pass over the same list can add the ranges.
+    for (int t = nfa.FirstTransition(s); t >= 0; t = nfa.Transition(t).Next) {
+      const TRE_NFATransition& move = nfa.Transition(t);
+      if (move.StartCode == kEmptyLabel) eps.push_back(move.Target);
+    }
+    for (int t = nfa.FirstTransition(s); t >= 0; t = nfa.Transition(t).Next) {
+      const TRE_NFATransition& move = nfa.Transition(t);
+      if (move.StartCode == kEmptyLabel) continue;
+      if (move.StartCode == move.EndCode && move.StartCode == nfa.LineHeadCode()) {
+        head_moves.emplace_back(s, move.Target);
+      } else if (move.StartCode == move.EndCode && move.StartCode == nfa.LineTailCode()) {
+        tail_state[static_cast<std::size_t>(s)] = 1;
+      } else {
+        // Code 0 is the end of the text and never read; no code above kHighestTextCode is ever read.
+        const TREChar lo = std::max<TREChar>(move.StartCode, 1);
+        const TREChar hi = std::min(move.EndCode, kHighestTextCode);
+        if (lo <= hi) ranges.push_back({lo, hi, move.Target});
+      }
+    }
+  }
+  range_begin.back() = static_cast<std::uint32_t>(ranges.size());
+  eps_begin.back() = static_cast<std::uint32_t>(eps.size());
+}
+
+void TREFastMatcher::Impl::BuildClasses() {
+  // Cut the codes 1..kHighestTextCode at every label boundary; CR and LF always stand alone, as the
+  // searches must tell them from other codes. Codes that no label holds share class 0.
+  std::vector<std::pair<std::uint32_t, int>> events;
+  events.reserve(ranges.size() * 2 + 6);
+  for (const Range& r : ranges) {
+    events.emplace_back(r.lo, 1);
+    events.emplace_back(std::uint32_t{r.hi} + 1, -1);
+  }
+  for (const std::uint32_t forced : {10u, 11u, 13u, 14u, 1u, std::uint32_t{kHighestTextCode} + 1}) {
+    events.emplace_back(forced, 0);
+  }
+  std::sort(events.begin(), events.end());
+  cls2.assign(65536, 0);
+  rep.assign(1, 1);
+  int coverage = 0;
+  std::size_t e = 0;
+  while (e < events.size()) {
+    const std::uint32_t lo = events[e].first;
+    while (e < events.size() && events[e].first == lo) coverage += events[e++].second;
+    if (e == events.size() || lo > kHighestTextCode) break;
+    const std::uint32_t hi = events[e].first;  // exclusive
+    std::uint16_t c = 0;
+    if (coverage > 0 || lo == 10 || lo == 13) {
+      c = static_cast<std::uint16_t>(rep.size());
+      rep.push_back(static_cast<TREChar>(lo));
+    }
+    for (std::uint32_t code = lo; code < std::min<std::uint32_t>(hi, 256); ++code) cls1[code] = c;
+    for (std::uint32_t code = std::max<std::uint32_t>(lo, 0x8100); code < hi; ++code) cls2[code] = c;
+  }
+  ncls = static_cast<int>(rep.size());
+  lf_cls = cls1[10];
+  cr_cls = cls1[13];
+}
+
+void TREFastMatcher::Impl::DetectLiteral(const TRE_NFA& nfa) {
+  // A chain from the entry to the exit state, one single-code transition per state, spells one plain
+  // string. Each code must read back as itself from its bytes at a character boundary, so that
+  // comparing bytes there is comparing codes.
+  if (head_used || tail_used) return;
+  std::string bytes;
+  int state = entry_state;
+  for (int steps = 0; state != exit_state; ++steps) {
+    const int t = nfa.FirstTransition(state);
+    if (steps > nfa_states || t < 0 || nfa.Transition(t).Next >= 0) return;
+    const TRE_NFATransition& move = nfa.Transition(t);
+    if (move.StartCode != move.EndCode || move.StartCode == kEmptyLabel ||
+        move.StartCode == nfa.LineHeadCode() || move.StartCode == nfa.LineTailCode() || move.StartCode == 0) {
+      return;
+    }
+    const TREChar code = move.StartCode;
+    if (code <= 0xFF) {
+      if (IsLead(static_cast<std::uint8_t>(code))) return;
+      bytes += static_cast<char>(code);
+    } else {
+      if (!IsLead(static_cast<std::uint8_t>(code >> 8)) || (code & 0xFF) == 0) return;
+      bytes += static_cast<char>(code >> 8);
+      bytes += static_cast<char>(code & 0xFF);
+    }
+    state = move.Target;
+  }
+  if (nfa.FirstTransition(exit_state) >= 0 || bytes.empty()) return;
+  literal = true;
+  literal_bytes = std::move(bytes);
+}
+
+void TREFastMatcher::Impl::AddClosure(std::uint64_t* s, int state) {
+  if (Has(s, state)) return;
+  s[state >> 6] |= std::uint64_t{1} << (state & 63);
+  stack.push_back(state);
+  while (!stack.empty()) {
+    const int x = stack.back();
+    stack.pop_back();
+    for (std::uint32_t i = eps_begin[static_cast<std::size_t>(x)];
+         i < eps_begin[static_cast<std::size_t>(x) + 1]; ++i) {
+      const int y = eps[i];
+      if (!Has(s, y)) {
+        s[y >> 6] |= std::uint64_t{1} << (y & 63);
+        stack.push_back(y);
+      }
+    }
+  }
+}
+
+std::int32_t TREFastMatcher::Impl::Intern(const std::uint64_t* s) {
+  bool empty = true;
+  for (std::size_t i = 0; i < words && empty; ++i) empty = s[i] == 0;
+  if (empty) return kDead;
+  const std::uint64_t h = HashSet(s);
+  const std::size_t slot = a_index.Find(
+      h, [&](std::int32_t id) { return std::memcmp(SetOf(id), s, words * sizeof(std::uint64_t)) == 0; });
+  if (a_index.At(slot) != kDead) return a_index.At(slot);
+  const auto id = static_cast<std::int32_t>(flags.size());
+  set_words.insert(set_words.end(), s, s + words);
+  next.insert(next.end(), static_cast<std::size_t>(ncls), kUnknown);
+  std::uint8_t f = Has(s, exit_state) ? kAcc : 0;
+  if (tail_used) {
+    for (int i = 0; i < nfa_states; ++i) {
+      if (tail_state[static_cast<std::size_t>(i)] != 0 && Has(s, i)) {
+        f |= kTail;
+        break;
+      }
+    }
+  }
+  flags.push_back(f);
+  a_index.Put(slot, id, [&](std::int32_t other) { return HashSet(SetOf(other)); });
+  return id;
+}
+
+std::int32_t TREFastMatcher::Impl::NextA(std::int32_t a, std::uint32_t c) {
+  std::int32_t& cached = next[static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c];
+  if (cached != kUnknown) return cached;
+  // Class 0 holds the codes that no label holds.
+  if (c == 0) return cached = kDead;
+  std::fill(tmp.begin(), tmp.end(), 0);
+  const TREChar code = rep[c];
+  const std::uint64_t* s = SetOf(a);
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = s[w]; bits != 0; bits &= bits - 1) {
+      const int i = static_cast<int>(w * 64) + __builtin_ctzll(bits);
+      for (std::uint32_t r = range_begin[static_cast<std::size_t>(i)];
+           r < range_begin[static_cast<std::size_t>(i) + 1]; ++r) {
+        if (ranges[r].lo <= code && code <= ranges[r].hi) AddClosure(tmp.data(), ranges[r].target);
+      }
+    }
+  }
+  const std::int32_t target = Intern(tmp.data());
+  next[static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c] = target;
+  return target;
+}
+
+std::int32_t TREFastMatcher::Impl::InternMeta(MetaCache& mc, const std::int32_t* g, std::size_t count,
+                                              std::uint8_t kind, std::uint8_t matched) {
+  const std::uint64_t h = HashMeta(g, count, kind, matched);
+  const std::size_t slot = mc.index.Find(h, [&](std::int32_t id) {
+    const Meta& m = mc.states[static_cast<std::size_t>(id)];
+    return m.group_count == count && m.fresh_kind == kind && m.matched == matched &&
+           std::equal(g, g + count, mc.groups.begin() + m.group_begin);
+  });
+  if (mc.index.At(slot) != kDead) return mc.index.At(slot);
+  const auto id = static_cast<std::int32_t>(mc.states.size());
+  mc.states.push_back(
+      {static_cast<std::uint32_t>(mc.groups.size()), static_cast<std::uint32_t>(count), kind, matched});
+  mc.groups.insert(mc.groups.end(), g, g + count);
+  mc.next.insert(mc.next.end(), static_cast<std::size_t>(ncls), MetaEntry{kUnknown, 0});
+  mc.index.Put(slot, id, [&](std::int32_t other) {
+    const Meta& m = mc.states[static_cast<std::size_t>(other)];
+    return HashMeta(mc.groups.data() + m.group_begin, m.group_count, m.fresh_kind, m.matched);
+  });
+  return id;
+}
+
+std::int32_t TREFastMatcher::Impl::StartMeta(MetaCache& mc, bool at_head) {
+  std::int32_t& start = mc.start[at_head ? 1 : 0];
+  if (start == kDead) {
+    const std::int32_t g = at_head ? head_initial : initial;
+    start = InternMeta(mc, &g, 1, at_head ? kFreshHead : kFreshPlain, 0);
+  }
+  return start;
+}
+
+TREFastMatcher::Impl::MetaEntry TREFastMatcher::Impl::ComputeMeta(MetaCache& mc, std::int32_t& m,
+                                                                  std::uint32_t c, std::uint32_t sep_cls,
+                                                                  bool may_flush) {
+  if (may_flush && OverBudget()) m = ReinternMetaAfterFlush(mc, m);
+  const Meta from = mc.states[static_cast<std::size_t>(m)];
+  const std::vector<std::int32_t> groups(mc.groups.begin() + from.group_begin,
+                                         mc.groups.begin() + from.group_begin + from.group_count);
+  const bool is_sep = c == sep_cls;
+  const bool is_lf = c == lf_cls;
+  auto k = static_cast<std::int32_t>(groups.size());
+  const std::int32_t fresh_index = from.fresh_kind != kNoFresh ? k - 1 : -1;
+  bool matched = from.matched != 0;
+
+  // The earliest group that matches here wins over every later one, which is dropped.
+  bool match_event = false;
+  for (std::int32_t i = 0; i < k; ++i) {
+    const std::int32_t a = groups[static_cast<std::size_t>(i)];
+    if (a == kDead) continue;
+    const std::uint8_t f = flags[static_cast<std::size_t>(a)];
+    if ((f & kAcc) != 0 || ((f & kTail) != 0 && is_sep)) {
+      match_event = true;
+      matched = true;
+      k = i + 1;
+      break;
+    }
+  }
+
+  // Move every group; an NFA state stays only in the earliest group that reaches it.
+  std::fill(acc_set.begin(), acc_set.end(), 0);
+  new_groups.clear();
+  new_src.clear();
+  for (std::int32_t i = 0; i < k; ++i) {
+    const std::int32_t a = groups[static_cast<std::size_t>(i)];
+    const std::int32_t moved = a == kDead ? kDead : NextA(a, c);
+    std::int32_t kept = kDead;
+    if (moved != kDead) {
+      const std::uint64_t* s = SetOf(moved);
+      bool any = false;
+      bool whole = true;
+      for (std::size_t w = 0; w < words; ++w) {
+        tmp[w] = s[w] & ~acc_set[w];
+        any = any || tmp[w] != 0;
+        whole = whole && tmp[w] == s[w];
+        acc_set[w] |= tmp[w];
+      }
+      if (any) kept = whole ? moved : Intern(tmp.data());
+    }
+    // A matched group stays even when nothing of it is left: its match stands unless an earlier
+    // group matches too.
+    if (kept != kDead || (matched && i == k - 1)) {
+      new_groups.push_back(kept);
+      new_src.push_back(i == fresh_index ? -1 : i);
+    }
+  }
+  const std::size_t kept_groups = new_groups.size();
+
+  // Until a group has matched, every character boundary starts a new candidate.
+  std::uint8_t kind = kNoFresh;
+  if (!matched) {
+    const bool head = head_used && is_lf;
+    const std::uint64_t* base = SetOf(head ? head_initial : initial);
+    bool any = false;
+    bool whole = true;
+    for (std::size_t w = 0; w < words; ++w) {
+      tmp[w] = base[w] & ~acc_set[w];
+      any = any || tmp[w] != 0;
+      whole = whole && tmp[w] == base[w];
+    }
+    if (any) {
+      new_groups.push_back(whole ? (head ? head_initial : initial) : Intern(tmp.data()));
+      kind = head ? kFreshHead : kFreshPlain;
+    }
+  }
+
+  const bool definitive = matched && new_groups.size() == 1;
+  bool identity = !match_event && !definitive;
+  for (std::size_t j = 0; j < kept_groups && identity; ++j)
+    identity = new_src[j] == static_cast<std::int32_t>(j);
+  std::int32_t action = 0;
+  if (!identity) {
+    action = static_cast<std::int32_t>(mc.actions.size());
+    mc.actions.push_back(
+        {match_event, definitive, std::vector<std::int32_t>(new_src.begin(), new_src.end())});
+  }
+  const std::int32_t target =
+      InternMeta(mc, new_groups.data(), new_groups.size(), kind, static_cast<std::uint8_t>(matched ? 1 : 0));
+  const MetaEntry entry{target, action};
+  mc.next[static_cast<std::size_t>(m) * static_cast<std::size_t>(ncls) + c] = entry;
+  return entry;
+}
+
+void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
+  // A character is boring when, from the idle list (only a fresh start, not at a line head), it leads
+  // back to the idle list with nothing to record: it cannot begin a match.
+  for (;;) {
+    const std::size_t flushes_before = flushes;
+    std::int32_t idle = StartMeta(mc, false);
+    std::vector<std::uint8_t> boring(static_cast<std::size_t>(ncls), 0);
+    for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls) && flushes == flushes_before; ++c) {
+      MetaEntry e = mc.next[static_cast<std::size_t>(idle) * static_cast<std::size_t>(ncls) + c];
+      // No flush here: the caller may hold a list of its own.
+      if (e.target == kUnknown) e = ComputeMeta(mc, idle, c, sep_cls, false);
+      boring[c] = e.target == idle && e.action == 0 ? 1 : 0;
+    }
+    if (flushes != flushes_before) continue;
+    mc.interesting.fill(0);
+    for (int b = 1; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      bool all_boring = boring[cls1[byte]] != 0;
+      if (IsLead(byte)) {
+        all_boring = true;
+        for (int trail = 1; trail < 256 && all_boring; ++trail) {
+          all_boring = boring[cls2[static_cast<std::size_t>(b) << 8 | static_cast<std::size_t>(trail)]] != 0;
+        }
+      }
+      mc.interesting[byte] = all_boring ? 0 : 1;
+    }
+    mc.few_count = 0;
+    for (int b = 1; b < 256; ++b) {
+      if (mc.interesting[static_cast<std::size_t>(b)] == 0) continue;
+      if (mc.few_count < 4) mc.few[static_cast<std::size_t>(mc.few_count)] = static_cast<std::uint8_t>(b);
+      mc.few_count = std::min(mc.few_count + 1, 5);
+    }
+    mc.skip_ready = true;
+    return;
+  }
+}
+
+namespace {
+
+// Returns the first position in [p, e) whose byte is one of the few (count 1 to 4), or e.
+const std::uint8_t* FindFew(const std::uint8_t* p, const std::uint8_t* e,
+                            const std::array<std::uint8_t, 4>& few, int count) {
+  if (count == 1) {
+    const void* hit = std::memchr(p, few[0], static_cast<std::size_t>(e - p));
+    return hit != nullptr ? static_cast<const std::uint8_t*>(hit) : e;
+  }
+#if defined(__SSE2__)
+  const __m128i v0 = _mm_set1_epi8(static_cast<char>(few[0]));
+  const __m128i v1 = _mm_set1_epi8(static_cast<char>(few[1]));
+  const __m128i v2 = _mm_set1_epi8(static_cast<char>(count > 2 ? few[2] : few[1]));
+  const __m128i v3 = _mm_set1_epi8(static_cast<char>(count > 3 ? few[3] : few[1]));
+  for (; e - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, v2), _mm_cmpeq_epi8(x, v3)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p < e; ++p) {
+    for (int i = 0; i < count; ++i) {
+      if (*p == few[static_cast<std::size_t>(i)]) return p;
+    }
+  }
+  return e;
+}
+
+// Returns the first position in [p, e) whose byte the table marks, or e.
+const std::uint8_t* FindMarked(const std::uint8_t* p, const std::uint8_t* e,
+                               const std::array<std::uint8_t, 256>& table) {
+  for (; e - p >= 4; p += 4) {
+    if ((table[p[0]] | table[p[1]] | table[p[2]] | table[p[3]]) != 0) break;
+  }
+  for (; p < e; ++p) {
+    if (table[*p] != 0) return p;
+  }
+  return e;
+}
+
+}  // namespace
+
+std::size_t TREFastMatcher::Impl::Skip(MetaCache& mc, const std::uint8_t* t, std::size_t q,
+                                       std::size_t n) const {
+  // The last byte is left to the reader: a lead byte there is a one-byte code. A byte found may be
+  // the second byte of a character; the bytes before it tell (an even run of lead bytes before a
+  // character start), looking back no further than the last boundary known.
+  const std::size_t limit = n - 1;
+  std::size_t b = q;
+  while (b < limit) {
+    const std::uint8_t* hit = mc.few_count <= 4 ? FindFew(t + b, t + limit, mc.few, mc.few_count)
+                                                : FindMarked(t + b, t + limit, mc.interesting);
+    const auto r = static_cast<std::size_t>(hit - t);
+    if (LeadRun(t, b, r) % 2 == 0) return r;
+    // r is the second byte of a character whose lead byte is boring, and so is the whole character.
+    b = r + 1;
+  }
+  return b;
+}
+
+std::size_t TREFastMatcher::Impl::Bytes() const {
+  std::size_t bytes = set_words.capacity() * sizeof(std::uint64_t) + next.capacity() * sizeof(std::int32_t) +
+                      flags.capacity() + a_index.Bytes();
+  for (const MetaCache& mc : meta) {
+    bytes += mc.states.capacity() * sizeof(Meta) + mc.groups.capacity() * sizeof(std::int32_t) +
+             mc.next.capacity() * sizeof(MetaEntry) + mc.actions.capacity() * sizeof(Action) +
+             mc.index.Bytes();
+    for (const Action& a : mc.actions) bytes += a.src.capacity() * sizeof(std::int32_t);
+  }
+  return bytes;
+}
+
+void TREFastMatcher::Impl::Flush() {
+  ++flushes;
+  set_words = {};
+  next = {};
+  flags = {};
+  a_index.Clear();
+  for (MetaCache& mc : meta) {
+    mc.states = {};
+    mc.groups = {};
+    mc.next = {};
+    mc.actions = {};
+    mc.index.Clear();
+    // Action 0 stands for "nothing happens to the start positions".
+    mc.actions.push_back({false, false, {}});
+    mc.start[0] = mc.start[1] = kDead;
+    mc.skip_ready = false;
+  }
+  std::fill(tmp.begin(), tmp.end(), 0);
+  AddClosure(tmp.data(), entry_state);
+  initial = Intern(tmp.data());
+  // At a line head the walks with and without the line-head transition run as one.
+  for (const auto& [from, to] : head_moves) {
+    if (Has(SetOf(initial), from)) AddClosure(tmp.data(), to);
+  }
+  head_initial = Intern(tmp.data());
+}
+
+std::int32_t TREFastMatcher::Impl::ReinternAfterFlush(std::int32_t a) {
+  if (a == kDead) {
+    Flush();
+    return kDead;
+  }
+  const std::vector<std::uint64_t> saved(SetOf(a), SetOf(a) + words);
+  Flush();
+  return Intern(saved.data());
+}
+
+std::int32_t TREFastMatcher::Impl::ReinternMetaAfterFlush(MetaCache& mc, std::int32_t m) {
+  const Meta from = mc.states[static_cast<std::size_t>(m)];
+  std::vector<std::vector<std::uint64_t>> sets;
+  for (std::uint32_t i = 0; i < from.group_count; ++i) {
+    const std::int32_t a = mc.groups[from.group_begin + i];
+    sets.emplace_back(a == kDead ? std::vector<std::uint64_t>()
+                                 : std::vector<std::uint64_t>(SetOf(a), SetOf(a) + words));
+  }
+  Flush();
+  std::vector<std::int32_t> groups;
+  for (const auto& s : sets) groups.push_back(s.empty() ? kDead : Intern(s.data()));
+  return InternMeta(mc, groups.data(), groups.size(), from.fresh_kind, from.matched);
+}
+
+std::optional<MatchSpan> TREFastMatcher::Impl::LiteralSearch(const std::uint8_t* t, std::size_t n,
+                                                             std::size_t pos) const {
+  const std::size_t length = literal_bytes.size();
+  std::size_t b = pos;
+  while (b + length <= n) {
+    const void* hit = memmem(t + b, n - b, literal_bytes.data(), length);
+    if (hit == nullptr) return std::nullopt;
+    const auto r = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - t);
+    if (LeadRun(t, b, r) % 2 == 0) return MatchSpan{r, r + length};
+    // An occurrence that begins on a second byte is none; the byte after it begins a character.
+    b = r + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std::size_t n, std::size_t pos,
+                                                      bool at_head, std::uint8_t sep) {
+  if (literal) return LiteralSearch(t, n, pos);
+  MetaCache& mc = meta[sep == 10 ? 1 : 0];
+  const std::uint32_t sep_cls = sep == 10 ? lf_cls : cr_cls;
+  if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
+  std::int32_t m = StartMeta(mc, at_head);
+  std::size_t q = pos;
+  std::size_t last_end = 0;
+  const std::size_t stride = static_cast<std::size_t>(ncls);
+  while (q < n) {
+    if (m == mc.start[0] && mc.skip_ready) {
+      q = Skip(mc, t, q, n);
+      if (q >= n) break;
+    }
+    std::size_t len;
+    const std::uint32_t c = ReadClass(t, q, n, len);
+    MetaEntry e = mc.next[static_cast<std::size_t>(m) * stride + c];
+    if (e.target == kUnknown) {
+      e = ComputeMeta(mc, m, c, sep_cls);
+      if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
+    }
+    if (e.action != 0) {
+      const Action& action = mc.actions[static_cast<std::size_t>(e.action)];
+      if (action.match_event) last_end = q;
+      const std::size_t count = action.src.size();
+      for (std::size_t j = 0; j < count; ++j) {
+        const std::int32_t from = action.src[j];
+        starts_tmp[j] = from < 0 ? q : starts[static_cast<std::size_t>(from)];
+      }
+      std::copy(starts_tmp.begin(), starts_tmp.begin() + static_cast<std::ptrdiff_t>(count), starts.begin());
+      if (action.definitive) {
+        const Meta& to = mc.states[static_cast<std::size_t>(e.target)];
+        const std::int32_t a = mc.groups[to.group_begin];
+        return WalkLongest(t, n, sep, q + len, a, starts[0], last_end);
+      }
+    }
+    m = e.target;
+    q += len;
+  }
+
+  // At the end of the text every group stops; a fresh start there that is no line head matches only
+  // through a line-tail anchor.
+  const Meta& at_end = mc.states[static_cast<std::size_t>(m)];
+  for (std::uint32_t i = 0; i < at_end.group_count; ++i) {
+    const std::int32_t a = mc.groups[at_end.group_begin + i];
+    if (a == kDead) continue;
+    const bool fresh = at_end.fresh_kind != kNoFresh && i + 1 == at_end.group_count;
+    const std::uint8_t f = flags[static_cast<std::size_t>(a)];
+    const bool accepting = (f & kAcc) != 0 && !(fresh && at_end.fresh_kind == kFreshPlain);
+    if (accepting || (f & kTail) != 0) return MatchSpan{fresh ? n : starts[i], n};
+  }
+  if (at_end.matched != 0) return MatchSpan{starts[at_end.group_count - 1], last_end};
+  return std::nullopt;
+}
+
+MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep,
+                                            std::size_t q, std::int32_t a, std::size_t start,
+                                            std::size_t last_end) {
+  const std::size_t stride = static_cast<std::size_t>(ncls);
+  while (a != kDead) {
+    const std::uint8_t f = flags[static_cast<std::size_t>(a)];
+    if (f != 0 && ((f & kAcc) != 0 || q >= n || t[q] == sep)) last_end = q;
+    if (q >= n) break;
+    std::size_t len;
+    const std::uint32_t c = ReadClass(t, q, n, len);
+    std::int32_t to = next[static_cast<std::size_t>(a) * stride + c];
+    if (to == kUnknown) {
+      if (OverBudget()) a = ReinternAfterFlush(a);
+      to = NextA(a, c);
+    }
+    a = to;
+    q += len;
+  }
+  return MatchSpan{start, last_end};
+}
+
+std::optional<std::size_t> TREFastMatcher::Impl::WalkFrom(const std::uint8_t* t, std::size_t n,
+                                                          std::uint8_t sep, std::size_t q, std::int32_t a) {
+  std::optional<std::size_t> result;
+  while (a != kDead) {
+    const std::uint8_t f = flags[static_cast<std::size_t>(a)];
+    if ((f & kAcc) != 0 || ((f & kTail) != 0 && (q >= n || t[q] == sep))) result = q;
+    if (q >= n) break;
+    std::size_t len;
+    const std::uint32_t c = ReadClass(t, q, n, len);
+    if (next[static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c] == kUnknown && OverBudget()) {
+      a = ReinternAfterFlush(a);
+    }
+    a = NextA(a, c);
+    q += len;
+  }
+  return result;
+}
+
+std::optional<MatchSpan> TREFastMatcher::Impl::SearchByWalks(const std::uint8_t* t, std::size_t n,
+                                                             std::size_t pos, bool at_head,
+                                                             std::uint8_t sep) {
+  // The walks are made over the states built on demand; a flush between walks renews initial and
+  // head_initial, so they are read afresh for every walk.
+  if (at_head) {
+    if (const auto end = WalkFrom(t, n, sep, pos, head_initial)) return MatchSpan{pos, *end};
+  }
+  std::size_t p = pos;
+  while (p < n) {
+    if (const auto end = WalkFrom(t, n, sep, p, initial)) return MatchSpan{p, *end};
+    if (t[p] == '\n' && head_used) {
+      if (const auto end = WalkFrom(t, n, sep, p + 1, head_initial)) return MatchSpan{p + 1, *end};
+    }
+    std::size_t len;
+    ReadClass(t, p, n, len);
+    p += len;
+  }
+  if ((flags[static_cast<std::size_t>(initial)] & kTail) != 0) return MatchSpan{n, n};
+  return std::nullopt;
+}
+
+TREFastMatcher::TREFastMatcher(const TRE_NFA& nfa, std::size_t budget)
+    : impl_(std::make_unique<Impl>(nfa, budget)) {}
+
+TREFastMatcher::~TREFastMatcher() = default;
+
+bool TREFastMatcher::LineHeadUsed() const { return impl_->head_used; }
+
+bool TREFastMatcher::LineTailUsed() const { return impl_->tail_used; }
+
+std::optional<MatchSpan> TREFastMatcher::Search(std::string_view text, std::size_t pos, bool at_line_head,
+                                                unsigned char separator) const {
+  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+  return impl_->Search(t, text.size(), std::min(pos, text.size()), at_line_head, separator);
+}
+
+std::optional<MatchSpan> TREFastMatcher::SearchByWalks(std::string_view text, std::size_t pos,
+                                                       bool at_line_head, unsigned char separator) const {
+  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+  return impl_->SearchByWalks(t, text.size(), std::min(pos, text.size()), at_line_head, separator);
+}
+
+std::size_t TREFastMatcher::StateCount() const { return impl_->flags.size(); }
+
+std::size_t TREFastMatcher::FlushCount() const { return impl_->flushes; }
+
+}  // namespace regex

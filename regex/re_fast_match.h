@@ -1,0 +1,79 @@
+// TREFastMatcher: the fast searches of one compiled pattern, giving exactly the matches of the match
+// core's straightforward search (one deterministic walk per tried start position), in time linear in
+// the text scanned.
+//
+// It keeps a compact copy of the pattern's NFA and builds deterministic states on demand, only for
+// the sets of NFA states that a text actually leads to, over classes of character codes that every
+// label of the pattern either holds whole or not at all. A search carries every candidate start
+// position in one forward pass: the candidates live in groups ordered by start, an NFA state belongs
+// to the earliest group that reaches it (a later group's copy can never win), and a group that
+// matches drops every later one. Such lists of groups are deterministic states of their own, also
+// built on demand, so a search mostly costs one table lookup per character; before the first
+// character that can begin a match it skips ahead over bytes that cannot, and a pattern that is one
+// plain string is searched for as a string.
+//
+// States live within a memory budget; when the budget is spent they are all dropped and built again
+// as the search goes on, so no pattern is refused for the number of its states. The built states are
+// a cache: searches are const and single-threaded, like the rest of the match core.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "regex/re_nfa.h"
+
+namespace regex {
+
+// A match in a text: byte offsets, end exclusive.
+struct MatchSpan {
+  // Offset of the first byte of the match.
+  std::size_t start = 0;
+  // Offset just after the last byte of the match.
+  std::size_t end = 0;
+
+  // Equal when both offsets are.
+  friend bool operator==(const MatchSpan&, const MatchSpan&) = default;
+};
+
+// The largest number of bytes that one pattern's states on demand may take before they are dropped.
+inline constexpr std::size_t kLazyDfaBudget = std::size_t{768} << 20;
+
+// Searches with one pattern; made from its NFA, which may go once the constructor returns.
+class TREFastMatcher {
+ public:
+  // Copies what the searches need from nfa; budget bounds the bytes of states built on demand.
+  explicit TREFastMatcher(const TRE_NFA& nfa, std::size_t budget = kLazyDfaBudget);
+  ~TREFastMatcher();
+  TREFastMatcher(const TREFastMatcher&) = delete;
+  TREFastMatcher& operator=(const TREFastMatcher&) = delete;
+
+  // True when the pattern has a line-head anchor.
+  bool LineHeadUsed() const;
+  // True when the pattern has a line-tail anchor.
+  bool LineTailUsed() const;
+
+  // Returns the leftmost-longest match at or after pos in text (which ends at its size and holds no
+  // zero byte); at_line_head tells whether pos begins a line, separator is the byte that ends a line
+  // (13 or 10). Same result as the match core's SearchAtLineHead (or SearchSimple) when at_line_head
+  // is true and its SearchMidLine when it is false.
+  std::optional<MatchSpan> Search(std::string_view text, std::size_t pos, bool at_line_head,
+                                  unsigned char separator) const;
+  // The same search made the straightforward way, one walk per tried start position, over the states
+  // built on demand: slow, but it needs no complete automaton.
+  std::optional<MatchSpan> SearchByWalks(std::string_view text, std::size_t pos, bool at_line_head,
+                                         unsigned char separator) const;
+
+  // The number of deterministic states built on demand and still kept.
+  std::size_t StateCount() const;
+  // The number of times the budget was spent and every state dropped.
+  std::size_t FlushCount() const;
+
+ private:
+  struct Impl;
+  // The automaton and its states; mutable because searches build states.
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace regex
