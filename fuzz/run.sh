@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the engine's fuzz targets with clang-14 and runs each for the given time, starting from the
-# seed corpus in fuzz/corpus/<target>/; prints one line of figures per target and exits non-zero when
-# any target found a crash, a hang, a leak or ran out of memory. An input slower than 10 s is kept as
-# a slow unit and the slowest time is shown, but it is no failure: only the time-out makes a hang.
+# seed corpus in fuzz/corpus/<target>/ and using the tokens of fuzz/regex.dict; prints one line of
+# figures per target and exits non-zero when any target found a crash, a hang, a leak or ran out of
+# memory. An input slower than 10 s is kept as a slow unit and the slowest time is shown, but it is no
+# failure: only the time-out makes a hang.
 #
 #   fuzz/run.sh <seconds-per-target> [target ...]
 #
@@ -48,7 +49,8 @@ for target in "$@"; do
   start=$(date +%s)
   set +e
   "$build/$target" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2560 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
+    -dict="$root/fuzz/regex.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
   rc=$?
   set -e
   elapsed=$(( $(date +%s) - start ))
