@@ -3,13 +3,19 @@
 #include "batch/disk_write.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/file_info.h"
@@ -19,15 +25,20 @@ namespace batch {
 
 namespace {
 
+// Returns the mkostemp template of a hidden file in the folder of target.
+std::string TemplateBeside(const std::string& target) {
+  std::string path = platform::ExtractFilePath(target);
+  path.append(".zorvan-XXXXXX");
+  return path;
+}
+
 // A hidden file made beside a target; deleted when the object goes, unless it was moved into place.
 class TempFile {
  public:
   // Creates an empty file (mode 0600) with a fresh name in the folder of target; IsOpen() tells whether
   // the folder allowed it.
   explicit TempFile(const std::string& target)
-      : path_(platform::ExtractFilePath(target) + ".zorvan-XXXXXX"),
-        fd_(mkostemp(path_.data(), O_CLOEXEC)),
-        exists_(fd_ >= 0) {}
+      : path_(TemplateBeside(target)), fd_(mkostemp(path_.data(), O_CLOEXEC)), exists_(fd_ >= 0) {}
   ~TempFile() {
     if (fd_ >= 0) close(fd_);
     if (exists_) unlink(path_.c_str());
@@ -42,6 +53,11 @@ class TempFile {
   // Flushes and closes the file; throws EWriteError naming shown_path when the data may not be stored.
   void SyncAndClose(const std::string& shown_path) {
     if (fsync(fd_) != 0) throw platform::EWriteError(shown_path);
+    Close(shown_path);
+  }
+  // Closes the file, leaving the flush to the system (or to FlushWrites); throws EWriteError naming
+  // shown_path when the system reports the data lost.
+  void Close(const std::string& shown_path) {
     const int fd = std::exchange(fd_, -1);
     if (close(fd) != 0 && errno != EINTR) throw platform::EWriteError(shown_path);
   }
@@ -94,6 +110,23 @@ void SyncFolder(const std::string& path) {
   close(fd);
 }
 
+// The file systems written since the last FlushWrites: a device and a folder on it.
+std::vector<std::pair<dev_t, std::string>>& PendingFlushes() {
+  static std::vector<std::pair<dev_t, std::string>> pending;
+  return pending;
+}
+
+// Notes that a file was renamed into place at path, on the device dev, for FlushWrites.
+void NoteWritten(const std::string& path, dev_t dev) {
+  auto& pending = PendingFlushes();
+  for (const auto& [known, folder] : pending) {
+    if (known == dev) return;
+  }
+  std::string folder = platform::ExtractFileDir(path);
+  if (folder.empty()) folder.push_back('.');
+  pending.emplace_back(dev, std::move(folder));
+}
+
 // Gives the file at fd the owner and group of st where the process may, then its permission bits (in this
 // order, as a change of owner clears the set-user-ID bits); throws EWriteError naming shown_path when the
 // bits cannot be set.
@@ -128,9 +161,9 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
 
   if (temp.IsOpen() && st.st_nlink == 1) {
     CopyOwnerAndMode(temp.fd(), st, path);
-    temp.SyncAndClose(path);
+    temp.Close(path);
     if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
-    SyncFolder(real);
+    NoteWritten(real, st.st_dev);
     return;
   }
 
@@ -171,9 +204,102 @@ void CopyToBackup(const std::string& source, const std::string& backup_path) {
     WriteAll(temp.fd(), std::string_view(buffer.get(), got), backup_path);
   }
   if (fchmod(temp.fd(), (src_st.st_mode & 0777) | S_IWUSR) != 0) throw platform::EWriteError(backup_path);
-  temp.SyncAndClose(backup_path);
+  temp.Close(backup_path);
   if (!temp.MoveTo(backup_path)) throw platform::EFCreateError(backup_path);
-  SyncFolder(backup_path);
+  NoteWritten(backup_path, src_st.st_dev);
+}
+
+void ReserveAtOnce(std::string& text, std::size_t size) {
+  text.reserve(size);
+  // Only worth a system call for buffers of many pages; a kernel without MADV_POPULATE_WRITE (23) refuses
+  // it, and the pages then come one fault at a time as before.
+  constexpr std::size_t kPage = 4096;
+  constexpr int kPopulateWrite = 23;
+  if (size < 64 * kPage) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(text.data()) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + size) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
+}
+
+namespace {
+
+// Files at least this large are read into memory mapped and populated at once.
+constexpr std::size_t kMapAtOnceBytes = 256 * 1024;
+
+}  // namespace
+
+FileBytes::~FileBytes() { Release(); }
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : small_(std::move(other.small_)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    Release();
+    small_ = std::move(other.small_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+void FileBytes::Release() {
+  if (data_ != nullptr) munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = mapped_ = 0;
+}
+
+FileBytes ReadWhole(platform::File& file) {
+  // Anonymous memory populated in one call, filled by read(): no fault per page, no zero-filling by the
+  // program, and a file that shrinks or grows meanwhile is read as it is then.
+  FileBytes bytes;
+  std::size_t capacity = 0;
+  struct stat st {};
+  if (fstat(file.fd(), &st) == 0 && st.st_size > 0) capacity = static_cast<std::size_t>(st.st_size);
+  if (capacity < kMapAtOnceBytes) {
+    // A small file costs a few pages at most: the heap serves it without further system calls.
+    bytes.small_.resize(capacity + 1);
+    std::size_t got = 0;
+    for (;;) {
+      if (got == bytes.small_.size()) bytes.small_.resize(got * 2);
+      const std::size_t part = file.Read(bytes.small_.data() + got, bytes.small_.size() - got);
+      if (part == 0) break;
+      got += part;
+    }
+    bytes.small_.resize(got);
+    return bytes;
+  }
+  for (;;) {
+    if (bytes.size_ == bytes.mapped_) {
+      const std::size_t grown = std::max<std::size_t>({capacity + 1, bytes.mapped_ * 2, 65536});
+      void* memory =
+          mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (memory == MAP_FAILED) throw std::bad_alloc();
+      if (bytes.size_ > 0) std::memcpy(memory, bytes.data_, bytes.size_);
+      const std::size_t size = bytes.size_;
+      bytes.Release();
+      bytes.data_ = static_cast<char*>(memory);
+      bytes.size_ = size;
+      bytes.mapped_ = grown;
+    }
+    const std::size_t part = file.Read(bytes.data_ + bytes.size_, bytes.mapped_ - bytes.size_);
+    if (part == 0) return bytes;
+    bytes.size_ += part;
+  }
+}
+
+void FlushWrites() {
+  for (const auto& [dev, folder] : PendingFlushes()) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    syncfs(fd);
+    close(fd);
+  }
+  PendingFlushes().clear();
 }
 
 CopyResult CopyToNewFile(platform::File& source, const std::string& target, unsigned mode) {

@@ -1,6 +1,12 @@
 // Writing files so that a failure part-way never costs data: new contents go to a hidden file beside the
 // target first and take its place in one rename; copies that fail part-way are removed again.
 //
+// ReplaceContents and CopyToBackup do not wait for each file to reach the disk: a batch of thousands of
+// small files would spend nearly all its time in per-file flushes. The rename still replaces a file whole
+// (ext4, with its default auto_da_alloc, writes a file renamed over another before the rename itself), and
+// FlushWrites, called when a run ends, flushes every file system written once, so that the data is on
+// disk before the run reports that it is done.
+//
 // Every function reports failures with the platform's exceptions, naming the path that the caller gave:
 // EFOpenError for a source that cannot be opened, EFCreateError for a target that cannot be created or
 // written anew (read-only, held by another opener, folder not writable), EWriteError and EReadError for
@@ -35,6 +41,46 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
 // when source cannot be opened without sharing, EFCreateError when backup_path holds a read-only or held
 // file or a folder, or its folder cannot be written.
 void CopyToBackup(const std::string& source, const std::string& backup_path);
+
+// Flushes every file system on which ReplaceContents or CopyToBackup put a file since the last call
+// (one syncfs each); failures to flush are not reported.
+void FlushWrites();
+
+// Makes room for at least size bytes in text and has the system supply its memory at once: filling a large
+// buffer page by page costs one fault per page, which on some machines takes longer than the work itself.
+void ReserveAtOnce(std::string& text, std::size_t size);
+
+// Bytes read from a file, in memory that the system supplies at once and takes back whole.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  // The bytes.
+  std::string_view View() const { return data_ != nullptr ? std::string_view(data_, size_) : small_; }
+
+ private:
+  friend FileBytes ReadWhole(platform::File& file);
+  // Frees the memory.
+  void Release();
+
+  // The bytes of a small file (when data_ is null).
+  std::string small_;
+  // The bytes of a large file, or null.
+  char* data_ = nullptr;
+  // The number of bytes.
+  std::size_t size_ = 0;
+  // The bytes mapped at data_.
+  std::size_t mapped_ = 0;
+};
+
+// Returns every byte of the open file from its current position on; throws EReadError naming the file's
+// path.
+FileBytes ReadWhole(platform::File& file);
 
 // How CopyToNewFile ended.
 enum class CopyResult {

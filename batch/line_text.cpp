@@ -1,53 +1,111 @@
 // The CR LF rewrite and the literal search of text replacement.
 #include "batch/line_text.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace batch {
+
+namespace {
+
+// The line end that joining puts after every line.
+constexpr std::string_view kCrLf = "\r\n";
+
+// Returns the first CR or LF in [p, e), or e.
+const char* FindLineBreak(const char* p, const char* e) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; e - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p < e; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
+  }
+  return e;
+}
+
+// Returns the number of lead bytes directly before r, looking at no byte before b.
+std::size_t LeadRunBefore(std::string_view text, std::size_t b, std::size_t r) {
+  std::size_t k = 0;
+  while (r - k > b && IsCp932LeadByte(static_cast<unsigned char>(text[r - k - 1]))) ++k;
+  return k;
+}
+
+}  // namespace
 
 bool IsCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+bool IsCrLfText(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.size() < 2 || text[text.size() - 2] != '\r' || text.back() != '\n') return false;
+  const char* p = text.data();
+  const char* const e = p + text.size();
+  while ((p = FindLineBreak(p, e)) != e) {
+    if (*p != '\r' || p + 1 == e || p[1] != '\n') return false;
+    p += 2;
+  }
+  return true;
+}
+
 std::string JoinCrLf(std::string_view text) {
+  if (IsCrLfText(text)) return std::string(text);
   std::string out;
   // Most files end their lines with LF or CR LF; room for a few extra CRs avoids regrowing.
   out.reserve(text.size() + text.size() / 32 + 2);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t brk = text.find_first_of("\r\n", pos);
-    if (brk == std::string_view::npos) {
-      out.append(text.substr(pos));
-      out.append("\r\n");
-      break;
-    }
-    out.append(text.substr(pos, brk - pos));
-    out.append("\r\n");
-    pos = brk + 1;
-    if (text[brk] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  const char* p = text.data();
+  const char* const e = p + text.size();
+  while (p < e) {
+    const char* brk = FindLineBreak(p, e);
+    out.append(p, brk);
+    out += kCrLf;
+    if (brk == e) break;
+    p = brk + 1;
+    if (*brk == '\r' && p < e && *p == '\n') ++p;
   }
   return out;
 }
 
-std::string ReplacePlain(std::string_view text, std::string_view search, std::string_view replacement,
-                         int& count) {
-  count = 0;
-  if (search.empty()) return std::string(text);
-  std::string out;
+int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
+                     std::string& out) {
+  if (search.empty()) return 0;
+  int count = 0;
   std::size_t copied = 0;
-  std::size_t pos = 0;
-  // pos always stands on the first byte of a character, so a match can only begin there.
-  while (pos + search.size() <= text.size()) {
-    if (text[pos] == search[0] && text.compare(pos, search.size(), search) == 0) {
-      out.append(text.substr(copied, pos - copied));
-      out.append(replacement);
-      pos += search.size();
-      copied = pos;
-      ++count;
+  // b is a character boundary: the start, or the end of the last occurrence (the scan restarts there).
+  // A hit at r begins a character when an even number of lead bytes stands between b and r directly
+  // before it; otherwise r is a second byte and the character after it begins at r + 1.
+  std::size_t b = 0;
+  while (b + search.size() <= text.size()) {
+    const void* hit = memmem(text.data() + b, text.size() - b, search.data(), search.size());
+    if (hit == nullptr) break;
+    const auto r = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (LeadRunBefore(text, b, r) % 2 != 0) {
+      b = r + 1;
       continue;
     }
-    pos += IsCp932LeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+    if (count == 0) out.reserve(out.size() + text.size() + text.size() / 8);
+    out.append(text, copied, r - copied);
+    out.append(replacement);
+    b = copied = r + search.size();
+    ++count;
   }
+  if (count > 0) out.append(text, copied);
+  return count;
+}
+
+std::string ReplacePlain(std::string_view text, std::string_view search, std::string_view replacement,
+                         int& count) {
+  std::string out;
+  count = ReplacePlainInto(text, search, replacement, out);
   if (count == 0) return std::string(text);
-  out.append(text.substr(copied));
   return out;
 }
 

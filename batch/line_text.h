@@ -3,7 +3,8 @@
 // A text is split into lines at CR LF (counted once), at a lone CR and at a lone LF; bytes after the last
 // line end form a last line of their own. Joining puts CR LF after every line, the last one included, so
 // the rewrite of a file normalises every line end to CR LF and adds one at the end when it is missing; an
-// empty text stays empty. Both work on bytes and never decode them.
+// empty text stays empty. A text that joining leaves as it is needs no joining, which IsCrLfText tells
+// without copying. All of it works on bytes and never decodes them.
 #pragma once
 
 #include <string>
@@ -17,10 +18,19 @@ bool IsCp932LeadByte(unsigned char byte);
 // Returns the lines of text joined with CR LF after each of them.
 std::string JoinCrLf(std::string_view text);
 
+// Returns true when JoinCrLf(text) would equal text: it is empty, or every line ends with CR LF and
+// there is no lone CR or LF.
+bool IsCrLfText(std::string_view text);
+
 // Returns text with every occurrence of search replaced by replacement, left to right and without overlap;
 // an occurrence never begins on the second byte of a double-byte character. Sets count to the number of
 // replacements. An empty search replaces nothing.
 std::string ReplacePlain(std::string_view text, std::string_view search, std::string_view replacement,
                          int& count);
+
+// ReplacePlain that appends the new text to out and returns the count; when nothing is replaced out is
+// left as it was.
+int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
+                     std::string& out);
 
 }  // namespace batch

@@ -1,6 +1,7 @@
 // Text replacement: each file is loaded, optionally backed up, rewritten as CR LF lines with every
 // occurrence (or regular-expression match) replaced, and saved through a safe write.
 #include <string>
+#include <string_view>
 
 #include "batch/disk_write.h"
 #include "batch/line_text.h"
@@ -25,27 +26,47 @@ enum class FileOutcome {
 // Does the work of text replacement on the file at path; sets count to the number of replacements.
 FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, regex::TAWKStr& awk,
                           int& count) {
-  const std::string original = platform::File::OpenRead(path, platform::ShareMode::kShareRead).ReadAll();
+  platform::File source = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+  const FileBytes bytes = ReadWhole(source);
+  source = platform::File();
+  const std::string_view original = bytes.View();
   // Lines end at the first zero byte for the engine and for the line rules; such a file (UTF-16 text, a
   // binary) would lose what follows it, so it is not touched at all.
-  if (original.find('\0') != std::string::npos) return FileOutcome::kHasZeroByte;
+  if (original.find('\0') != std::string_view::npos) return FileOutcome::kHasZeroByte;
 
   if (options.backup && !options.dry_run) CopyToBackup(path, path + "." + options.backup_ext);
 
-  std::string text = JoinCrLf(original);
+  // The line list's round trip (split into lines, join with CR LF) changes nothing in a text whose lines
+  // all end with CR LF already, so such a text is used as it was read, without a copy.
+  std::string joined;
+  std::string_view text = original;
+  if (!IsCrLfText(original)) {
+    joined = JoinCrLf(original);
+    text = joined;
+  }
+  std::string replaced;
+  ReserveAtOnce(replaced, text.size() + text.size() / 8);
   if (options.use_regexp) {
     awk.SetRegExp(options.search);
-    count = awk.ReplaceAll(options.replacement, text);
+    count = awk.ReplaceAllInto(options.replacement, text, replaced);
   } else {
-    text = ReplacePlain(text, options.search, options.replacement, count);
+    count = ReplacePlainInto(text, options.search, options.replacement, replaced);
   }
-  // The new text is split into lines again, so line breaks that the replacement brought in become CR LF.
-  text = JoinCrLf(text);
+  std::string_view result = count > 0 ? std::string_view(replaced) : text;
+  // The new text is split into lines again, so line breaks that the replacement brought in become CR LF
+  // (only a replaced text can need it: the text searched is joined already).
+  std::string rejoined;
+  if (!IsCrLfText(result)) {
+    joined = std::string();
+    rejoined = JoinCrLf(result);
+    replaced = std::string();
+    result = rejoined;
+  }
 
   if (options.dry_run) {
     if (platform::IsReadOnly(path)) throw platform::EFCreateError(path);
   } else {
-    ReplaceContents(path, text, original);
+    ReplaceContents(path, result, original);
   }
   return FileOutcome::kReplaced;
 }
@@ -54,6 +75,10 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
 
 ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::TAWKStr& awk,
                           const Progress& progress) {
+  // However the run ends, what it wrote reaches the disk before it reports.
+  struct FlushAtEnd {
+    ~FlushAtEnd() { FlushWrites(); }
+  } flush_at_end;
   ReplaceReport report;
   std::string failures;
   std::string with_zero_byte;
