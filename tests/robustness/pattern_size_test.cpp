@@ -49,10 +49,12 @@ TEST(PatternSize, DISABLED_DeeplyNestedGroupsAreCompiledOrRefusedWithoutCrashing
           return "compiled";
         },
         120s);
-    ASSERT_FALSE(r.timed_out);
     // A stack overflow ends the child by SIGSEGV, or with exit code 1 after the sanitizer's report.
-    ASSERT_TRUE(r.exited && r.exit_code == 0)
-        << "the compilation crashed (signal " << r.signal << ", exit " << r.exit_code << ")";
+    if (r.timed_out || !r.exited || r.exit_code != 0) {
+      ADD_FAILURE() << "the compilation crashed or hung (signal " << r.signal << ", exit " << r.exit_code
+                    << ")";
+      continue;
+    }
     EXPECT_TRUE(r.output == "compiled" || r.output == regex::kPatternTooComplex ||
                 r.output == regex::kNeedRightParen)
         << r.output;
