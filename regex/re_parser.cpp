@@ -76,11 +76,17 @@ TRENode* TREParser::ParsePrimary() {
     case tk_Char:
       p = parse_tree_.MakeRange(scanner_.Char(), scanner_.Char());
       break;
-    case tk_LParen:
+    case tk_LParen: {
+      // Each open group costs a few frames of this recursive descent; far deeper nesting than anyone
+      // writes would otherwise overflow the stack instead of being refused.
+      if (group_depth_ >= kMaxGroupDepth) throw ERegExpParser(kPatternTooComplex, scanner_.Position());
+      ++group_depth_;
       Next();
       p = ParseUnion();
       if (scanner_.Token() != tk_RParen) throw ERegExpParser(kNeedRightParen, scanner_.Position());
+      --group_depth_;
       break;
+    }
     case tk_ClassOpen:
       p = ParseClass(parse_tree_);
       break;

@@ -45,6 +45,11 @@ class TREParser {
   // Removes the codes of range from every leaf of tree, splitting the leaves that it cuts.
   static void SubtractRange(const TRENode& range, TREParseTree& tree);
 
+  // The deepest nesting of groups that is parsed; a deeper pattern is refused as too complex.
+  static constexpr int kMaxGroupDepth = 1000;
+
+  // The number of groups open at the current token.
+  int group_depth_ = 0;
   // The tree being built; destroyed after the scanner.
   TREParseTree parse_tree_;
   // The scanner on the pattern.

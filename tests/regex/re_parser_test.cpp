@@ -178,6 +178,8 @@ TEST(TREParser, ReportsSyntaxErrorsWhereTheyAreFound) {
       {"\\xq", SyntaxError(kBadHexCode, 4)},
       {"a\x82", SyntaxError(kBadDoubleByte, 2)},
       {std::string(65536, 'a') + ")", SyntaxError(kExtraChars, 2)},  // 65538 wraps
+      // Nesting deeper than the parser's limit is refused at the first group beyond it.
+      {std::string(1001, '(') + "a" + std::string(1001, ')'), SyntaxError(kPatternTooComplex, 1002)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.pattern.substr(0, 10)));

@@ -21,10 +21,9 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-// Not yet fixed in the engine: the parser descends once for every open group, so deep nesting overflows the
-// stack and the process dies of SIGSEGV - from about 15 000 levels in the sanitizer build and 100 000 in a
-// release build, while one command-line argument may hold 131 072 bytes.
-TEST(PatternSize, DISABLED_DeeplyNestedGroupsAreCompiledOrRefusedWithoutCrashing) {
+// The parser descends once for every open group; without its depth limit deep nesting overflowed the stack
+// (from about 15 000 levels in the sanitizer build), while one command-line argument may hold 131 072 bytes.
+TEST(PatternSize, DeeplyNestedGroupsAreCompiledOrRefusedWithoutCrashing) {
   constexpr int kDepth = 200000;
   struct Case {
     const char* what;
