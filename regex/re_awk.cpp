@@ -169,7 +169,9 @@ std::optional<MatchSpan> TAWKStr::Find(std::string_view text, std::size_t pos, b
   if (match_method_ == mm_Reference) {
     return at_line_head ? (this->*search_proc_)(text, pos) : SearchMidLine(text, pos);
   }
-  return CurrentMatcher().Search(text, pos, at_line_head, LineSeparator() == mcls_CRLF ? '\r' : '\n');
+  const unsigned char separator = LineSeparator() == mcls_CRLF ? '\r' : '\n';
+  if (match_method_ == mm_Walks) return CurrentMatcher().SearchByWalks(text, pos, at_line_head, separator);
+  return CurrentMatcher().Search(text, pos, at_line_head, separator);
 }
 
 std::optional<MatchSpan> TAWKStr::Search(std::string_view text, std::size_t pos) const {

@@ -13,8 +13,9 @@
 // character of that code, a backslash before any other character that character; a backslash at the
 // end of the template is an error.
 //
-// The matches are found by the compiled pattern's TREFastMatcher (mm_Fast, the default) or by the
-// match core's straightforward search (mm_Reference); both give the same matches.
+// The matches are found by the compiled pattern's TREFastMatcher (mm_Fast, the default), by the match
+// core's straightforward search (mm_Reference), or by the same straightforward search over the states
+// that TREFastMatcher builds on demand (mm_Walks); all give the same matches.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ namespace regex {
 enum TMatchMethod : std::uint8_t {
   mm_Fast = 0,       // TREFastMatcher: one forward pass, states built on demand
   mm_Reference = 1,  // the match core's one walk per start position over the complete automaton
+  mm_Walks = 2,      // one walk per start position over the states built on demand (any pattern size)
 };
 
 // The match core with the search procedure chosen per expression and the string operations.

@@ -145,6 +145,8 @@ struct TREFastMatcher::Impl {
     std::array<std::uint8_t, 4> few{};
     // Their number, or 5 for more.
     int few_count = 0;
+    // Bytes held by the sources of all actions.
+    std::size_t action_bytes = 0;
   };
 
   // --- the NFA ---
@@ -553,6 +555,7 @@ TREFastMatcher::Impl::MetaEntry TREFastMatcher::Impl::ComputeMeta(MetaCache& mc,
     action = static_cast<std::int32_t>(mc.actions.size());
     mc.actions.push_back(
         {match_event, definitive, std::vector<std::int32_t>(new_src.begin(), new_src.end())});
+    mc.action_bytes += new_src.size() * sizeof(std::int32_t);
   }
   const std::int32_t target =
       InternMeta(mc, new_groups.data(), new_groups.size(), kind, static_cast<std::uint8_t>(matched ? 1 : 0));
@@ -667,7 +670,7 @@ std::size_t TREFastMatcher::Impl::Bytes() const {
     bytes += mc.states.capacity() * sizeof(Meta) + mc.groups.capacity() * sizeof(std::int32_t) +
              mc.next.capacity() * sizeof(MetaEntry) + mc.actions.capacity() * sizeof(Action) +
              mc.index.Bytes();
-    for (const Action& a : mc.actions) bytes += a.src.capacity() * sizeof(std::int32_t);
+    bytes += mc.action_bytes;
   }
   return bytes;
 }
@@ -683,6 +686,7 @@ void TREFastMatcher::Impl::Flush() {
     mc.groups = {};
     mc.next = {};
     mc.actions = {};
+    mc.action_bytes = 0;
     mc.index.Clear();
     // Action 0 stands for "nothing happens to the start positions".
     mc.actions.push_back({false, false, {}});
