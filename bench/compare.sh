@@ -213,4 +213,4 @@ for k in 16 20; do
   printf '| K = %s | %s | %s | %s | %s |\n' "$k" "$tz" "$((pk / 1024))" "$same" "$tp"
 done
 printf '\n(peers: %s; GNU sed is left out of the pathological rows: it needs more than a minute there)\n' \
-  "$(sed --version | head -1), $(perl -e 'print "perl $^V"'), $([[ -n "$RE2JOB" ]] && echo "RE2 $(dpkg-query -W -f '${Version}' libre2-dev 2>/dev/null)" || echo "no RE2"), $([[ -n "$RG" ]] && "$RG" --version | head -1 || echo "no ripgrep")"
+  "$(sed --version | head -1), $(perl -e 'print "perl $^V"'), $([[ -n "$RE2JOB" ]] && echo "RE2 $(dpkg-query -W -f '${Version}' libre2-dev 2>/dev/null)" || echo "no RE2"), $([[ -n "$RG" ]] && "$RG" --version | sed -n 1p || echo "no ripgrep")"

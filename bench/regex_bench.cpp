@@ -1,5 +1,6 @@
-// Throughput of ReplaceAll on a 16 MB code page 932 text (Japanese and ASCII lines, CR LF), and the
-// compile time of a typical and of a pathological pattern.
+// Throughput of ReplaceAll on a 16 MB code page 932 text (Japanese and ASCII lines, CR LF), on 10 MB of
+// letters without a line end (a.*z, which has no match there, against a literal), on runs of a and b for
+// the pathological (a|b)*a(a|b)..., and the compile time of a typical and of a pathological pattern.
 //
 // The text is generated at start-up by the shared corpus script into a fresh temporary folder, which
 // is removed again; set ZORVAN_CORPUS_SCRIPT to use a script elsewhere. Throughput is reported as
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "regex/regex.h"
@@ -63,6 +65,48 @@ void ReplaceAllOnCorpus(benchmark::State& state, const std::string& pattern) {
   state.counters["matches"] = matches;
 }
 
+// 10 MB of the letters a to y: no z, no line end.
+const std::string& Letters() {
+  static const std::string letters = [] {
+    std::mt19937 rng(932);
+    std::string text(std::size_t{10} << 20, 'a');
+    for (char& c : text) c = static_cast<char>('a' + rng() % 25);
+    return text;
+  }();
+  return letters;
+}
+
+// 4 MB of runs of a and b between blanks and CR LF.
+const std::string& AbRuns() {
+  static const std::string runs = [] {
+    std::mt19937 rng(932);
+    std::string text;
+    while (text.size() < (std::size_t{4} << 20)) {
+      const unsigned run = 1 + rng() % 120;
+      for (unsigned i = 0; i < run; ++i) text += (rng() & 1) != 0 ? 'a' : 'b';
+      text += rng() % 4 == 0 ? "\r\n" : " ";
+    }
+    return text;
+  }();
+  return runs;
+}
+
+// Replaces every match of pattern in text by "[&]"; one component for all iterations.
+void ReplaceAllOn(benchmark::State& state, const std::string& pattern, const std::string& source) {
+  regex::TAWKStr awk;
+  awk.SetLineSeparator(regex::mcls_CRLF);
+  awk.SetRegExp(pattern);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = source;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(awk.ReplaceAll("[&]", text));
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(source.size()));
+}
+
 // Compiles pattern into a fresh component every iteration (the cache would hide the cost).
 void Compile(benchmark::State& state, const std::string& pattern) {
   for (auto _ : state) {
@@ -105,6 +149,16 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAll/a_dotstar_z", ReplaceAllOnCorpus, std::string("a.*z"))
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReplaceAll/c_path", ReplaceAllOnCorpus, std::string("C:.*\\.txt"))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Linear/literal_no_line_end", ReplaceAllOn, std::string("z"), Letters())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Linear/a_dotstar_z_no_line_end", ReplaceAllOn, std::string("a.*z"), Letters())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Pathological/16_groups_on_ab_runs", ReplaceAllOn, Pathological(16), AbRuns())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Pathological/20_groups_on_ab_runs", ReplaceAllOn, Pathological(20), AbRuns())
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAll/line_anchors", ReplaceAllOnCorpus, "^.*" + full_stop + "$")
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(
@@ -112,6 +166,8 @@ int main(int argc, char** argv) {
       std::string("[A-Za-z_][A-Za-z0-9_]*\\.(txt|csv|log)|") + japanese_word + "[0-9]+")
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Compile/pathological_12_groups", Compile, Pathological(12))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Compile/pathological_20_groups", Compile, Pathological(20))
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
