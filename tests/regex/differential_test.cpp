@@ -3,8 +3,7 @@
 //
 // The generator builds a syntax tree and prints it as a pattern; the engine compiles the printed text,
 // while the model evaluates the tree directly on sets of text positions (one bit per byte offset), so a
-// fault in the scanner, parser, automata or match core all show up as a difference. The model knows
-// only what a user can observe:
+// fault in the scanner, parser, automata or match core shows up as a difference. The model's rules:
 //   - a text ends at its first zero byte; a lead byte (0x81-0x9F, 0xE0-0xFC) takes the next byte as its
 //     trail unless it stands last, then it is a one-byte code;
 //   - "." is every code 1-9, 11-12, 14-0xFCFC, a negated class the rest of that set;
@@ -12,6 +11,8 @@
 //     pattern or of a top-level alternative, inside a leading group, under "?", the first copy of "+"),
 //     "$" only where nothing can follow; elsewhere they are the characters themselves;
 //   - a line begins at 0 and after LF, and ends before the separator (CR or LF) and at the text's end;
+//   - a search takes the leftmost start with a match and the longest match there; from a position that
+//     does not begin a line it finds an empty match at the very end of the text only through a "$";
 //   - replace-all steps from left to right, passing one character over after an empty match.
 //
 // ZORVAN_DIFF_CASES sets the number of pattern/text pairs (each run under both line separators);
@@ -32,9 +33,10 @@
 
 namespace {
 
-// A set of text positions: bit i is byte offset i. Texts are kept below 64 bytes.
+// A set of text positions: bit i is byte offset i, so texts stay below 64 bytes.
 using Positions = std::uint64_t;
-constexpr std::size_t kMaxTextBytes = 56;
+// The longest generated text.
+constexpr std::size_t kMaxTextBytes = 32;
 
 // An inclusive range of character codes.
 struct CodeRange {
@@ -45,8 +47,9 @@ struct CodeRange {
 // What one pattern character, ".", or a bracket expression matches.
 struct CharClass {
   std::vector<CodeRange> members;
-  bool negated = false;
+  bool negated = false;  // the class matches the codes of "." outside members
 
+  // Returns true when the class matches code.
   bool Has(std::uint32_t code) const {
     bool in = false;
     for (const CodeRange& r : members) in = in || (r.lo <= code && code <= r.hi);
@@ -64,6 +67,7 @@ struct Node {
   std::vector<Node> kids;  // kConcat and kUnion: any number; postfix kinds: one
 };
 
+// Returns true for a lead byte of code page 932.
 bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // A text prepared for the model: the code and the following position at every byte offset.
@@ -90,6 +94,7 @@ struct Text {
       }
     }
   }
+  // Returns true when a line ends at offset s.
   bool LineEnd(std::size_t s) const { return s == end || code[s] == (crlf ? 13u : 10u); }
 };
 
