@@ -84,8 +84,9 @@ TEST(TRegularExpression, FallsBackToTheEmptyPatternWhenCompilingFails) {
     std::string pattern;
     std::string error;
   };
-  std::string too_complex = "(a|b)*a";
-  for (int i = 0; i < 20; ++i) too_complex += "(a|b)";
+  // Nested "+" doubles the automaton at every level, beyond what any budget allows.
+  std::string too_complex = std::string(20, '(') + "a";
+  for (int i = 0; i < 20; ++i) too_complex += ")+";
   const Case cases[] = {
       {"(a", SyntaxError(kNeedRightParen, 3)},
       {"a**", SyntaxError(kNeedCharOrLeftParen, 4)},
