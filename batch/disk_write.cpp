@@ -55,6 +55,10 @@ class TempFile {
     if (fsync(fd_) != 0) throw platform::EWriteError(shown_path);
     Close(shown_path);
   }
+  // Flushes the file and keeps it open; throws EWriteError naming shown_path.
+  void Sync(const std::string& shown_path) {
+    if (fsync(fd_) != 0) throw platform::EWriteError(shown_path);
+  }
   // Closes the file, leaving the flush to the system (or to FlushWrites); throws EWriteError naming
   // shown_path when the system reports the data lost.
   void Close(const std::string& shown_path) {
@@ -99,6 +103,67 @@ void WriteInPlace(int fd, std::string_view content, const std::string& shown_pat
     throw platform::EWriteError(shown_path);
   }
 }
+
+// Makes the open file at fd hold exactly the bytes of the open file at from_fd, writing over it from its
+// start and then cutting it; throws EWriteError naming shown_path (also when from_fd cannot be read).
+void CopyInPlace(int fd, int from_fd, const std::string& shown_path) {
+  auto buffer = std::make_unique<char[]>(kCopyBufferSize);
+  off_t done = 0;
+  for (;;) {
+    const ssize_t got = pread(from_fd, buffer.get(), kCopyBufferSize, done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw platform::EWriteError(shown_path);
+    if (got == 0) break;
+    std::size_t put_total = 0;
+    while (put_total < static_cast<std::size_t>(got)) {
+      const ssize_t put = pwrite(fd, buffer.get() + put_total, static_cast<std::size_t>(got) - put_total,
+                                 done + static_cast<off_t>(put_total));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw platform::EWriteError(shown_path);
+      put_total += static_cast<std::size_t>(put);
+    }
+    done += got;
+  }
+  if (ftruncate(fd, done) != 0 || fsync(fd) != 0) throw platform::EWriteError(shown_path);
+}
+
+// Writes pieces to a descriptor through a buffer reused by every file, so that a large text costs no
+// fresh memory; throws EWriteError naming shown_path.
+class BufferedFdWriter {
+ public:
+  BufferedFdWriter(int fd, const std::string& shown_path) : fd_(fd), shown_path_(shown_path) {
+    Buffer().clear();
+  }
+
+  // Takes the next piece.
+  void Write(std::string_view piece) {
+    std::string& buffer = Buffer();
+    if (buffer.size() + piece.size() > kBufferBytes) Flush();
+    if (piece.size() >= kBufferBytes) {
+      WriteAll(fd_, piece, shown_path_);
+    } else {
+      buffer.append(piece);
+    }
+  }
+  // Writes what the buffer holds.
+  void Flush() {
+    std::string& buffer = Buffer();
+    if (!buffer.empty()) WriteAll(fd_, buffer, shown_path_);
+    buffer.clear();
+  }
+
+ private:
+  // Pieces are written once the buffer would hold more than this.
+  static constexpr std::size_t kBufferBytes = 1024 * 1024;
+  // The buffer shared by every writer of the thread.
+  static std::string& Buffer() {
+    thread_local std::string buffer;
+    return buffer;
+  }
+
+  int fd_;
+  const std::string& shown_path_;
+};
 
 // Flushes the folder that holds path, so that a rename in it survives a crash; failures change nothing.
 void SyncFolder(const std::string& path) {
@@ -173,6 +238,60 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
   if (temp.IsOpen()) temp.SyncAndClose(path);
   try {
     WriteInPlace(held.fd(), content, path);
+  } catch (const platform::EWriteError&) {
+    try {
+      WriteInPlace(held.fd(), original, path);
+    } catch (const platform::EWriteError&) {
+      if (temp.MoveTo(real)) SyncFolder(real);
+    }
+    throw;
+  }
+}
+
+void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
+                             std::string_view original) {
+  const std::string real = ResolveLinks(path);
+  if (real.empty()) throw platform::EFCreateError(path);
+  // The same checks and the same ways to the disk as ReplaceContents.
+  platform::File held = platform::File::OpenForWrite(real);
+  if (!held.IsOpen()) throw platform::EFCreateError(path);
+  struct stat st {};
+  if (fstat(held.fd(), &st) != 0) throw platform::EFCreateError(path);
+
+  TempFile temp(real);
+  if (!temp.IsOpen()) {
+    // The folder takes no new file: the contents are written in place, so they are needed whole.
+    std::string content;
+    produce([&content](std::string_view piece) { content.append(piece); });
+    try {
+      WriteInPlace(held.fd(), content, path);
+    } catch (const platform::EWriteError&) {
+      // Best effort: the old text back in place (there is no copy beside it to fall back on).
+      try {
+        WriteInPlace(held.fd(), original, path);
+      } catch (const platform::EWriteError&) {
+      }
+      throw;
+    }
+    return;
+  }
+  BufferedFdWriter writer(temp.fd(), path);
+  produce([&writer](std::string_view piece) { writer.Write(piece); });
+  writer.Flush();
+
+  if (st.st_nlink == 1) {
+    CopyOwnerAndMode(temp.fd(), st, path);
+    temp.Close(path);
+    if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
+    NoteWritten(real, st.st_dev);
+    return;
+  }
+
+  // Several names share this file: it is written in place from the complete copy beside it, which stays
+  // there until the write is done, so a failure can be undone from the original or completed from it.
+  temp.Sync(path);
+  try {
+    CopyInPlace(held.fd(), temp.fd(), path);
   } catch (const platform::EWriteError&) {
     try {
       WriteInPlace(held.fd(), original, path);

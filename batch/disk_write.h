@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,18 @@ std::string ResolveLinks(const std::string& path);
 // original is the file's current content. Throws EFCreateError for a read-only file or one that another
 // opener holds, EWriteError when the content cannot be stored.
 void ReplaceContents(const std::string& path, std::string_view content, std::string_view original);
+
+// Receives a file's new contents piece by piece.
+using ContentWriter = std::function<void(std::string_view)>;
+// Makes a file's new contents by passing them, in order, to the writer it is given.
+using ContentProducer = std::function<void(const ContentWriter&)>;
+
+// ReplaceContents for contents that produce passes piece by piece: they go to the file beside the target
+// through a small buffer and are never held whole in memory (except where the folder takes no new file).
+// produce is called once, after the target was found writable; whatever it throws passes on and leaves
+// the target as it was.
+void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
+                             std::string_view original);
 
 // Copies the file at source byte for byte to backup_path, replacing a file that is there only once the
 // copy is complete. The copy gets source's permission bits plus the owner's write bit. Throws EFOpenError

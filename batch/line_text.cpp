@@ -2,6 +2,7 @@
 #include "batch/line_text.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,6 +108,90 @@ std::string ReplacePlain(std::string_view text, std::string_view search, std::st
   count = ReplacePlainInto(text, search, replacement, out);
   if (count == 0) return std::string(text);
   return out;
+}
+
+int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
+                   const std::function<void(std::string_view)>& sink) {
+  if (search.empty()) return 0;
+  int count = 0;
+  std::size_t copied = 0;
+  // The same walk as ReplacePlainInto's: b is a character boundary.
+  std::size_t b = 0;
+  while (b + search.size() <= text.size()) {
+    const void* hit = memmem(text.data() + b, text.size() - b, search.data(), search.size());
+    if (hit == nullptr) break;
+    const auto r = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (LeadRunBefore(text, b, r) % 2 != 0) {
+      b = r + 1;
+      continue;
+    }
+    if (r > copied) sink(text.substr(copied, r - copied));
+    if (!replacement.empty()) sink(replacement);
+    b = copied = r + search.size();
+    ++count;
+  }
+  if (count > 0 && copied < text.size()) sink(text.substr(copied));
+  return count;
+}
+
+CrLfJoiner::CrLfJoiner(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
+
+void CrLfJoiner::Feed(std::string_view piece) {
+  // Slices keep the buffer small; a line end cut apart by a slice is joined as one cut by pieces is.
+  while (piece.size() > kFlushBytes) {
+    FeedSlice(piece.substr(0, kFlushBytes));
+    piece.remove_prefix(kFlushBytes);
+  }
+  FeedSlice(piece);
+}
+
+void CrLfJoiner::FeedSlice(std::string_view piece) {
+  const char* p = piece.data();
+  const char* const e = p + piece.size();
+  if (p == e) return;
+  if (pending_cr_) {
+    buffer_ += kCrLf;
+    pending_cr_ = false;
+    if (*p == '\n') ++p;
+  }
+  while (p < e) {
+    // Lines that already end with CR LF are copied together with their line end.
+    const char* run_end = p;
+    const char* brk = FindLineBreak(run_end, e);
+    while (brk != e && *brk == '\r' && brk + 1 != e && brk[1] == '\n') {
+      run_end = brk + 2;
+      brk = FindLineBreak(run_end, e);
+    }
+    if (brk == e) {
+      buffer_.append(p, e);
+      at_line_start_ = run_end == e;
+      p = e;
+    } else {
+      buffer_.append(p, brk);
+      if (*brk == '\r' && brk + 1 == e) {
+        // Whether an LF follows is known only with the next piece.
+        pending_cr_ = true;
+        at_line_start_ = true;
+        p = e;
+      } else {
+        buffer_ += kCrLf;
+        at_line_start_ = true;
+        p = brk + 1;
+      }
+    }
+    if (buffer_.size() >= kFlushBytes) {
+      sink_(buffer_);
+      buffer_.clear();
+    }
+  }
+}
+
+void CrLfJoiner::Finish() {
+  if (pending_cr_ || !at_line_start_) buffer_ += kCrLf;
+  pending_cr_ = false;
+  at_line_start_ = true;
+  if (!buffer_.empty()) sink_(buffer_);
+  buffer_.clear();
 }
 
 }  // namespace batch

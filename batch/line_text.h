@@ -7,6 +7,7 @@
 // without copying. All of it works on bytes and never decodes them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,40 @@ std::string ReplacePlain(std::string_view text, std::string_view search, std::st
 // left as it was.
 int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
                      std::string& out);
+
+// ReplacePlain that passes the new text to sink piece by piece, in order, and returns the count; sink gets
+// nothing when nothing is replaced.
+int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
+                   const std::function<void(std::string_view)>& sink);
+
+// Joins a text that arrives in pieces exactly as JoinCrLf joins it whole (a CR at the end of one piece and
+// an LF at the start of the next are one line end), passing the result to a sink in pieces of bounded
+// size; the sink gets nothing for an empty text.
+class CrLfJoiner {
+ public:
+  // Passes the joined text to sink.
+  explicit CrLfJoiner(std::function<void(std::string_view)> sink);
+
+  // Takes the next piece of the text.
+  void Feed(std::string_view piece);
+  // Ends the text: puts CR LF after its last line when that is missing and passes on what is left.
+  void Finish();
+
+ private:
+  // Takes a piece of at most kFlushBytes.
+  void FeedSlice(std::string_view piece);
+
+  // Passes on the buffer once it holds this much.
+  static constexpr std::size_t kFlushBytes = 1024 * 1024;
+
+  // Receives the joined text.
+  std::function<void(std::string_view)> sink_;
+  // The joined text not yet passed on.
+  std::string buffer_;
+  // True when the last byte fed was a CR whose line end is not yet written.
+  bool pending_cr_ = false;
+  // True when nothing but complete lines has been fed (an empty text included).
+  bool at_line_start_ = true;
+};
 
 }  // namespace batch

@@ -23,6 +23,18 @@ enum class FileOutcome {
   kHasZeroByte,  // the file holds a zero byte and was left as it was
 };
 
+// Returns true unless the replacement is a regular-expression template that raises an error when
+// expanded; such a template is only found out at the first match, before anything is written.
+bool TemplateIsSound(const ReplaceOptions& options) {
+  if (!options.use_regexp) return true;
+  try {
+    regex::TAWKStr::ExpandReplacement(options.replacement, std::string_view());
+    return true;
+  } catch (const regex::ERegExpParser&) {
+    return false;
+  }
+}
+
 // Does the work of text replacement on the file at path; sets count to the number of replacements.
 FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, regex::TAWKStr& awk,
                           int& count) {
@@ -44,10 +56,28 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     joined = JoinCrLf(original);
     text = joined;
   }
+  if (options.use_regexp) awk.SetRegExp(options.search);
+  if (!options.dry_run && TemplateIsSound(options)) {
+    // The new text goes to the disk as it is made, through small buffers: holding all of it in fresh
+    // memory would cost more than making it.
+    ReplaceContentsStreamed(
+        path,
+        [&](const ContentWriter& write) {
+          // Line breaks that the replacement brought in become CR LF, as in the text searched.
+          CrLfJoiner joiner(write);
+          const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
+          count = options.use_regexp ? awk.ReplaceAllTo(options.replacement, text, feed)
+                                     : ReplacePlainTo(text, options.search, options.replacement, feed);
+          if (count == 0) joiner.Feed(text);
+          joiner.Finish();
+        },
+        original);
+    return FileOutcome::kReplaced;
+  }
+
   std::string replaced;
   ReserveAtOnce(replaced, text.size() + text.size() / 8);
   if (options.use_regexp) {
-    awk.SetRegExp(options.search);
     count = awk.ReplaceAllInto(options.replacement, text, replaced);
   } else {
     count = ReplacePlainInto(text, options.search, options.replacement, replaced);

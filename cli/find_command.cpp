@@ -2,6 +2,7 @@
 // stored bytes, or counted per file. No file is changed.
 #include <ostream>
 
+#include "batch/disk_write.h"
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "cli/arguments.h"
@@ -73,23 +74,38 @@ int RunFind(std::span<const std::string> args, Session& session) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string& path = list[i];
     progress.Update(i, list.size(), path);
-    std::string stored;
+    platform::File file;
     try {
       // Read as the replacement loads a file: other readers allowed, writers refused.
-      stored = platform::File::OpenRead(path, platform::ShareMode::kShareRead).ReadAll();
+      file = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
     } catch (const platform::EFOpenError& e) {
       progress.Finish();
       session.err << e.what() << '\n';
       all_done = false;
       continue;
     }
-    if (stored.find('\0') != std::string::npos) {
+    const batch::FileBytes bytes = batch::ReadWhole(file);
+    file = platform::File();
+    const std::string_view stored = bytes.View();
+    if (stored.find('\0') != std::string_view::npos) {
       progress.Finish();
       session.err << Format(msg::kFindZeroByte, {path}) << '\n';
       all_done = false;
       continue;
     }
-    const std::string joined = batch::JoinCrLf(stored);
+    // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
+    std::string joined_copy;
+    std::string_view joined = stored;
+    if (!batch::IsCrLfText(stored)) {
+      joined_copy = batch::JoinCrLf(stored);
+      joined = joined_copy;
+    }
+    if (count_only && use_regexp) {
+      const int count = awk.ForEachMatch(joined, [](std::size_t, std::size_t) {});
+      progress.BeforeOutput();
+      session.out << path << '\t' << count << '\n';
+      continue;
+    }
     std::vector<std::pair<std::size_t, std::size_t>> matches;
     if (use_regexp) {
       awk.ForEachMatch(joined, [&](std::size_t start, std::size_t end) { matches.emplace_back(start, end); });

@@ -241,4 +241,39 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
   }
 }
 
+int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
+                          const std::function<void(std::string_view)>& sink) const {
+  // Small pieces are gathered so that the sink is called once per many matches; runs of unchanged text
+  // at least this long go to the sink directly instead of through the buffer.
+  constexpr std::size_t kFlushBytes = 256 * 1024;
+  std::vector<std::string> parts;
+  bool prepared = false;
+  std::string buffer;
+  std::size_t copied = 0;
+  const auto flush = [&] {
+    if (!buffer.empty()) sink(buffer);
+    buffer.clear();
+  };
+  const int count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
+    if (!prepared) {
+      parts = PrepareTemplate(templ);
+      prepared = true;
+    }
+    const std::string_view unchanged = text.substr(copied, start - copied);
+    if (unchanged.size() >= kFlushBytes) {
+      flush();
+      sink(unchanged);
+    } else {
+      buffer.append(unchanged);
+    }
+    AppendJoined(buffer, parts, text.substr(start, end - start));
+    if (buffer.size() >= kFlushBytes) flush();
+    copied = end;
+  });
+  if (count == 0) return 0;
+  flush();
+  if (copied < text.size()) sink(text.substr(copied));
+  return count;
+}
+
 }  // namespace regex

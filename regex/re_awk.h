@@ -67,6 +67,12 @@ class TAWKStr : public TMatchCORE {
   // Appends to out the text with every match replaced by templ expanded for it and returns the number
   // of matches; out is left as it was when nothing matches or the template is faulty.
   int ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const;
+  // Passes to sink, piece by piece and in order, the text with every match replaced by templ expanded
+  // for it, and returns the number of matches; sink gets nothing when nothing matches, and nothing
+  // before a faulty template raises ERegExpParser at the first match. Pieces are gathered in a buffer of
+  // bounded size, so the whole new text is never held at once.
+  int ReplaceAllTo(std::string_view templ, std::string_view text,
+                   const std::function<void(std::string_view)>& sink) const;
   // Calls f(start, end) for exactly the matches ReplaceAll would replace, in order; returns their
   // number.
   int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) const;

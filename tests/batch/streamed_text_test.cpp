@@ -1,0 +1,173 @@
+// The replaced text made and written piece by piece: the joiner against the whole-text join, the
+// streamed literal replacement, and streamed writes that fail or share the file with hard links.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/disk_write.h"
+#include "batch/line_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace batch {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Feeds text to a joiner in pieces of the given sizes (the rest in one piece) and returns what it passes
+// on; sets largest to the size of its largest piece.
+std::string JoinInPieces(const std::string& text, const std::vector<std::size_t>& sizes,
+                         std::size_t& largest) {
+  std::string out;
+  largest = 0;
+  CrLfJoiner joiner([&](std::string_view piece) {
+    out.append(piece);
+    largest = std::max(largest, piece.size());
+  });
+  std::size_t at = 0;
+  for (const std::size_t size : sizes) {
+    const std::size_t take = std::min(size, text.size() - at);
+    joiner.Feed(std::string_view(text).substr(at, take));
+    at += take;
+  }
+  joiner.Feed(std::string_view(text).substr(at));
+  joiner.Finish();
+  return out;
+}
+
+TEST(CrLfJoiner, JoinsLikeTheWholeTextWhereverThePiecesAreCut) {
+  const std::string texts[] = {
+      "",
+      "abc",
+      "a\nb\n",
+      "a\r\nb",
+      "a\rb\r",
+      "\n\r\n\r",
+      "a\n\rb",
+      "\r",
+      "\r\n",
+      "x\r\n\r\ny",
+      "\x83\x5C\n\x83\x0D",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const std::string expected = JoinCrLf(text);
+    std::size_t largest = 0;
+    // Every cut into two pieces, and one byte per piece.
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      EXPECT_EQ(JoinInPieces(text, {cut}, largest), expected) << "cut at " << cut;
+    }
+    EXPECT_EQ(JoinInPieces(text, std::vector<std::size_t>(text.size(), 1), largest), expected);
+  }
+}
+
+TEST(CrLfJoiner, PassesALargeTextOnInBoundedPieces) {
+  // 8 MB of mixed line ends, with CR LF pairs cut apart by the joiner's own slices at every MB.
+  std::string text;
+  const std::string lines[] = {"abc\r\n", "\x82\xA0\n", "de\r", "f\r\n\r\n"};
+  for (std::size_t i = 0; text.size() < 8u << 20; ++i) text += lines[i % 4];
+  for (std::size_t mb = 1; mb < 8; ++mb) {
+    text[(mb << 20) - 1] = '\r';
+    text[mb << 20] = '\n';
+  }
+  std::size_t largest = 0;
+  EXPECT_TRUE(JoinInPieces(text, {}, largest) == JoinCrLf(text));
+  EXPECT_LE(largest, 3u << 20);
+  EXPECT_TRUE(JoinInPieces(text, {(3u << 20) + 1, 7}, largest) == JoinCrLf(text));
+}
+
+TEST(ReplacePlainTo, PassesOnWhatReplacePlainReturns) {
+  struct Case {
+    std::string text, search, replacement;
+  };
+  const Case cases[] = {
+      {"abcabc", "abc", "x"},
+      {"aaa", "aa", "b"},
+      {"xabcx", "abc", ""},
+      {"\x83\x41\x41", "A", "x"},
+      {"no hit", "zzz", "y"},
+      {"abc", "", "y"},
+      {std::string(300000, 'a') + "b" + std::string(300000, 'a'), "b", "[b]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 20)) + " " + c.search);
+    int expected_count = 0;
+    const std::string expected = ReplacePlain(c.text, c.search, c.replacement, expected_count);
+    std::string out;
+    const int count =
+        ReplacePlainTo(c.text, c.search, c.replacement, [&](std::string_view p) { out.append(p); });
+    EXPECT_EQ(count, expected_count);
+    EXPECT_TRUE(out == (count > 0 ? expected : std::string()));
+  }
+}
+
+// Returns the names in folder, hidden ones included, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Passes content to the writer in pieces of 100,000 bytes.
+ContentProducer InPieces(const std::string& content) {
+  return [&content](const ContentWriter& write) {
+    for (std::size_t at = 0; at < content.size(); at += 100000)
+      write(std::string_view(content).substr(at, 100000));
+  };
+}
+
+TEST(ReplaceContentsStreamed, WritesEveryPieceForEveryNameOfTheFile) {
+  std::string content;
+  for (int i = 0; content.size() < (3u << 20); ++i) content += "line " + std::to_string(i) + "\r\n";
+  for (const bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "single name");
+    TempDir dir;
+    const std::string a = dir / "a.txt", other = dir / "other.txt";
+    WriteFile(a, "old");
+    if (hard_link) {
+      ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
+    }
+    ReplaceContentsStreamed(a, InPieces(content), "old");
+    EXPECT_TRUE(ReadFile(a) == content);
+    if (hard_link) {
+      EXPECT_TRUE(ReadFile(other) == content);
+    }
+    EXPECT_EQ(NamesIn(dir.path()).size(), hard_link ? 2u : 1u);
+  }
+}
+
+TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy) {
+  for (const bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "single name");
+    TempDir dir;
+    const std::string a = dir / "a.txt", other = dir / "other.txt";
+    WriteFile(a, "old text\r\n");
+    if (hard_link) {
+      ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
+    }
+    const auto produce = [](const ContentWriter& write) {
+      write(std::string(2u << 20, 'x'));
+      throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW(ReplaceContentsStreamed(a, produce, "old text\r\n"), std::runtime_error);
+    EXPECT_EQ(ReadFile(a), "old text\r\n");
+    std::vector<std::string> expected = {"a.txt"};
+    if (hard_link) expected.push_back("other.txt");
+    EXPECT_EQ(NamesIn(dir.path()), expected);
+  }
+}
+
+}  // namespace
+}  // namespace batch
