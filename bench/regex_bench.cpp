@@ -65,6 +65,23 @@ void ReplaceAllOnCorpus(benchmark::State& state, const std::string& pattern) {
   state.counters["matches"] = matches;
 }
 
+// Replaces every match of pattern in the corpus by "[&]", passing the new text on in pieces that are
+// dropped: the cost of making it without holding it whole.
+void ReplaceAllToOnCorpus(benchmark::State& state, const std::string& pattern) {
+  regex::TAWKStr awk;
+  awk.SetLineSeparator(regex::mcls_CRLF);
+  awk.SetRegExp(pattern);
+  std::size_t made = 0;
+  for (auto _ : state) {
+    made = 0;
+    awk.ReplaceAllTo("[&]", Corpus(), [&made](std::string_view piece) { made += piece.size(); });
+    benchmark::DoNotOptimize(made);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Corpus().size()));
+  state.counters["bytes_made"] = static_cast<double>(made);
+}
+
 // 10 MB of the letters a to y: no z, no line end.
 const std::string& Letters() {
   static const std::string letters = [] {
@@ -150,6 +167,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ReplaceAll/a_dotstar_z", ReplaceAllOnCorpus, std::string("a.*z"))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAll/c_path", ReplaceAllOnCorpus, std::string("C:.*\\.txt"))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReplaceAllTo/digits", ReplaceAllToOnCorpus, std::string("[0-9]+"))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReplaceAllTo/c_path", ReplaceAllToOnCorpus, std::string("C:.*\\.txt"))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Linear/literal_no_line_end", ReplaceAllOn, std::string("z"), Letters())
       ->Unit(benchmark::kMillisecond);
