@@ -191,13 +191,20 @@ int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match) const {
     std::size_t resume = match->end;
     if (match->start == match->end && resume < end_of_search) {
       // After an empty match one character is passed over unchanged; a double-byte character, and
-      // under mcls_CRLF a CR with the byte after it, are passed over whole.
+      // under mcls_CRLF a CR LF pair, are passed over whole. A lone CR goes alone: taking the byte
+      // after it as well would cut a double-byte character that follows in two.
       const auto byte = static_cast<unsigned char>(searched[resume]);
-      const bool pair = IsLeadByte(byte) || (LineSeparator() == mcls_CRLF && byte == '\r');
+      const bool crlf = LineSeparator() == mcls_CRLF && byte == '\r' && resume + 1 < end_of_search &&
+                        searched[resume + 1] == '\n';
+      const bool pair = IsLeadByte(byte) || crlf;
       resume += pair && resume + 1 < end_of_search ? 2 : 1;
     }
     if (resume >= end_of_search) break;
-    match = Find(searched, resume, searched[resume - 1] == '\n');
+    // A line begins after an LF character; an LF byte that a lead byte has taken as its second byte
+    // is none, as the searches themselves read it.
+    const bool at_line_head =
+        searched[resume - 1] == '\n' && !IsTrailByte(searched.data(), searched.data() + resume - 1);
+    match = Find(searched, resume, at_line_head);
   }
   return count;
 }

@@ -298,15 +298,18 @@ Replaced ModelReplaceAll(const Node& root, const Text& text) {
     std::size_t resume = m->second;
     if (m->first == m->second && resume < end) {
       const auto byte = static_cast<unsigned char>(b[resume]);
-      // Under mcls_CRLF a CR goes with the byte after it, whatever that byte is, as the engine does
-      // today; DISABLED_EmptyMatchAtALoneCrKeepsTheNextCharacterWhole shows where that hurts.
-      const bool pair = IsLead(byte) || (text.crlf && byte == '\r');
+      // A double-byte character, and under mcls_CRLF a CR LF pair, are passed over whole; a lone CR
+      // goes alone.
+      const bool crlf = text.crlf && byte == '\r' && resume + 1 < end && b[resume + 1] == '\n';
+      const bool pair = IsLead(byte) || crlf;
       resume += pair && resume + 1 < end ? 2 : 1;
     }
     if (resume >= end) break;
-    // The next search begins a line when the byte before it is LF, also the trail byte of a double-byte
-    // code, as the engine does today (see DISABLED_ALineStartDoesNotDependOnWhereTheLastMatchEnded).
-    m = model.Search(resume, b[resume - 1] == '\n');
+    // The next search begins a line when the character before it is LF; an LF byte that a lead byte
+    // took as its second byte is none.
+    std::size_t char_start = 0;
+    while (char_start + 1 < resume) char_start += IsLead(static_cast<unsigned char>(b[char_start])) ? 2 : 1;
+    m = model.Search(resume, char_start == resume - 1 && b[resume - 1] == '\n');
   }
   r.text = r.matches.empty() ? b : r.text + b.substr(copied);
   return r;
@@ -542,12 +545,9 @@ std::vector<std::pair<std::size_t, std::size_t>> MatchesOf(const std::string& pa
   return out;
 }
 
-// Not yet fixed in the engine: under mcls_CRLF an empty match at a CR passes the CR over together with
-// the byte after it even when that byte begins a double-byte character, so the next search starts on
-// the trail byte and the replacement lands inside the character: "x*" with "-" turns "a" CR 0x82 0xA0
-// into "-a-" CR 0x82 "-" 0xA0. The file operations never meet it (they join lines with CR LF), but the
-// engine's own callers can.
-TEST(Differential, DISABLED_EmptyMatchAtALoneCrKeepsTheNextCharacterWhole) {
+// An empty match at a lone CR passes the CR over alone, so a double-byte character after it is never cut:
+// "x*" with "-" turns "a" CR 0x82 0xA0 into "-a-" CR "-" 0x82 0xA0, not "-a-" CR 0x82 "-" 0xA0.
+TEST(Differential, EmptyMatchAtALoneCrKeepsTheNextCharacterWhole) {
   const std::string text = "a\r\x82\xA0";
   for (const auto& [s, e] : MatchesOf("x*", text)) {
     EXPECT_NE(s, 3u);
@@ -557,14 +557,12 @@ TEST(Differential, DISABLED_EmptyMatchAtALoneCrKeepsTheNextCharacterWhole) {
   awk.SetRegExp("x*");
   std::string replaced = text;
   awk.ReplaceAll("-", replaced);
-  EXPECT_NE(replaced.find("\r\x82\xA0"), std::string::npos) << Show(replaced);
+  EXPECT_EQ(replaced, "-a-\r-\x82\xA0") << Show(replaced);
 }
 
-// Not yet fixed in the engine: after 0x82 LF (no valid Shift-JIS, read as one double-byte code) the
-// next position begins a line only when a match happens to end right there, because the replacement
-// looks at the byte before the next search while the searches step over whole characters. So "^."
-// finds "a" in 0x82 LF "a" as a line start and "^a" does not.
-TEST(Differential, DISABLED_ALineStartDoesNotDependOnWhereTheLastMatchEnded) {
+// After 0x82 LF (no valid Shift-JIS, read as one double-byte code) no line begins, whether or not a match
+// ended right there: "^." and "^a" agree on "a" in 0x82 LF "a".
+TEST(Differential, ALineStartDoesNotDependOnWhereTheLastMatchEnded) {
   const std::string text = "\x82\na";
   bool dot_starts_line = false;
   for (const auto& [s, e] : MatchesOf("^.", text)) dot_starts_line = dot_starts_line || s == 2;

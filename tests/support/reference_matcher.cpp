@@ -350,7 +350,9 @@ RefReplacement ReferenceReplaceAll(std::string_view pattern, std::string_view te
     std::size_t next = match->end;
     if (match->start == match->end && next < searched.size()) {
       const auto byte = static_cast<unsigned char>(searched[next]);
-      const std::size_t width = IsLead(byte) || (crlf && byte == '\r') ? 2 : 1;
+      // A double-byte character and a CR LF pair are passed over whole, a lone CR alone.
+      const bool crlf_pair = crlf && byte == '\r' && next + 1 < searched.size() && searched[next + 1] == '\n';
+      const std::size_t width = IsLead(byte) || crlf_pair ? 2 : 1;
       next = std::min(next + width, searched.size());
     }
     if (next >= searched.size()) break;
