@@ -49,13 +49,13 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
     }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : specs) {
-      if (s.name == name) spec = &s;
+      if (s.name == name) option = &s;
     }
     // A single dash followed by more is no option of ours either ("-x"); such an operand needs "--" first.
-    if (spec == nullptr) throw EUsage(Format(msg::kUnknownOption, {name}));
-    if (!spec->takes_value) {
+    if (option == nullptr) throw EUsage(Format(msg::kUnknownOption, {name}));
+    if (!option->takes_value) {
       if (equals != std::string::npos) throw EUsage(Format(msg::kUnexpectedValue, {name}));
       parsed.flags.insert(name);
       continue;
