@@ -342,8 +342,33 @@ void ReserveAtOnce(std::string& text, std::size_t size) {
 
 namespace {
 
-// Files at least this large are read into memory mapped and populated at once.
+// Files at least this large are read into memory of their own, mapped for them.
 constexpr std::size_t kMapAtOnceBytes = 256 * 1024;
+
+// The size of the large pages that the system may back aligned memory with.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// Maps at least size bytes of zeroed memory, aligned to and rounded up to whole large pages, and asks
+// for large pages: where each first touch of a small page costs a fault (on some virtual machines it
+// costs more than reading the page's bytes), a large page costs one fault for 512 of them. Where large
+// pages are not to be had, the small pages are supplied at once instead. Sets mapped to the bytes to
+// unmap; throws std::bad_alloc.
+char* MapLarge(std::size_t size, std::size_t& mapped) {
+  mapped = (size + kLargePage - 1) & ~(kLargePage - 1);
+  void* memory = mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  // Only the aligned part is kept.
+  const auto base = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t aligned = (base + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > base) munmap(memory, aligned - base);
+  const std::uintptr_t tail = aligned + mapped;
+  const std::uintptr_t end = base + mapped + kLargePage;
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+  char* data = reinterpret_cast<char*>(aligned);
+  constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, not named by older headers
+  if (madvise(data, mapped, MADV_HUGEPAGE) != 0) madvise(data, mapped, kPopulateWrite);
+  return data;
+}
 
 }  // namespace
 
@@ -373,8 +398,8 @@ void FileBytes::Release() {
 }
 
 FileBytes ReadWhole(platform::File& file) {
-  // Anonymous memory populated in one call, filled by read(): no fault per page, no zero-filling by the
-  // program, and a file that shrinks or grows meanwhile is read as it is then.
+  // Anonymous memory in large pages, filled by read(): few faults, no zero-filling by the program, and a
+  // file that shrinks or grows meanwhile is read as it is then.
   FileBytes bytes;
   std::size_t capacity = 0;
   struct stat st {};
@@ -394,14 +419,12 @@ FileBytes ReadWhole(platform::File& file) {
   }
   for (;;) {
     if (bytes.size_ == bytes.mapped_) {
-      const std::size_t grown = std::max<std::size_t>({capacity + 1, bytes.mapped_ * 2, 65536});
-      void* memory =
-          mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-      if (memory == MAP_FAILED) throw std::bad_alloc();
+      std::size_t grown = 0;
+      char* memory = MapLarge(std::max(capacity + 1, bytes.mapped_ * 2), grown);
       if (bytes.size_ > 0) std::memcpy(memory, bytes.data_, bytes.size_);
       const std::size_t size = bytes.size_;
       bytes.Release();
-      bytes.data_ = static_cast<char*>(memory);
+      bytes.data_ = memory;
       bytes.size_ = size;
       bytes.mapped_ = grown;
     }
