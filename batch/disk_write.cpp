@@ -434,6 +434,8 @@ FileBytes ReadWhole(platform::File& file) {
   }
 }
 
+void FinishInterruptedWrites() {}
+
 void FlushWrites() {
   for (const auto& [dev, folder] : PendingFlushes()) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -55,6 +55,11 @@ void ReplaceContentsStreamed(const std::string& path, const ContentProducer& pro
 // file or a folder, or its folder cannot be written.
 void CopyToBackup(const std::string& source, const std::string& backup_path);
 
+// Completes the writes in place that an earlier run began and did not finish (it was killed, or the
+// machine stopped): each such file gets the whole new text that was stored before its write began.
+// Failures are not reported; what cannot be completed now is tried again by the next call.
+void FinishInterruptedWrites();
+
 // Flushes every file system on which ReplaceContents or CopyToBackup put a file since the last call
 // (one syncfs each); failures to flush are not reported.
 void FlushWrites();

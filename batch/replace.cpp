@@ -109,6 +109,8 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
   struct FlushAtEnd {
     ~FlushAtEnd() { FlushWrites(); }
   } flush_at_end;
+  // A file that an earlier run left half-written in place is made whole before anything reads it.
+  FinishInterruptedWrites();
   ReplaceReport report;
   std::string failures;
   std::string with_zero_byte;
