@@ -1,6 +1,7 @@
-// Throughput of ReplaceAll on a 16 MB code page 932 text (Japanese and ASCII lines, CR LF), on 10 MB of
-// letters without a line end (a.*z, which has no match there, against a literal), on runs of a and b for
-// the pathological (a|b)*a(a|b)..., and the compile time of a typical and of a pathological pattern.
+// Throughput of ReplaceAll (and of counting alone, as find --count does) on a 16 MB code page 932 text
+// (Japanese and ASCII lines, CR LF), on 10 MB of letters without a line end (a.*z, which has no match
+// there, against a literal), on runs of a and b for the pathological (a|b)*a(a|b)..., and the compile
+// time of a typical and of a pathological pattern.
 //
 // The text is generated at start-up by the shared corpus script into a fresh temporary folder, which
 // is removed again; set ZORVAN_CORPUS_SCRIPT to use a script elsewhere. Throughput is reported as
@@ -17,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "regex/regex.h"
 
@@ -80,6 +82,21 @@ void ReplaceAllToOnCorpus(benchmark::State& state, const std::string& pattern) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(Corpus().size()));
   state.counters["bytes_made"] = static_cast<double>(made);
+}
+
+// Counts the matches of pattern in the corpus, as find --count does: the search alone, nothing made.
+void CountOnCorpus(benchmark::State& state, const std::string& pattern) {
+  regex::TAWKStr awk;
+  awk.SetLineSeparator(regex::mcls_CRLF);
+  awk.SetRegExp(pattern);
+  int matches = 0;
+  for (auto _ : state) {
+    matches = awk.ForEachMatch(Corpus(), [](std::size_t, std::size_t) {});
+    benchmark::DoNotOptimize(matches);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Corpus().size()));
+  state.counters["matches"] = matches;
 }
 
 // 10 MB of the letters a to y: no z, no line end.
@@ -168,6 +185,13 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAll/c_path", ReplaceAllOnCorpus, std::string("C:.*\\.txt"))
       ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, pattern] : {std::pair<const char*, std::string>{"Count/literal_ascii", "error"},
+                                      {"Count/literal_japanese", japanese_word},
+                                      {"Count/digits", "[0-9]+"},
+                                      {"Count/five_words", "error|server|backup|data|system"},
+                                      {"Count/c_path", "C:.*\\.txt"}}) {
+    benchmark::RegisterBenchmark(name, CountOnCorpus, pattern)->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("ReplaceAllTo/digits", ReplaceAllToOnCorpus, std::string("[0-9]+"))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAllTo/c_path", ReplaceAllToOnCorpus, std::string("C:.*\\.txt"))
