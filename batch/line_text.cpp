@@ -60,6 +60,12 @@ bool IsCrLfText(std::string_view text) {
 std::string JoinCrLf(std::string_view text) {
   if (IsCrLfText(text)) return std::string(text);
   std::string out;
+  JoinCrLfInto(text, out);
+  return out;
+}
+
+void JoinCrLfInto(std::string_view text, std::string& out) {
+  out.clear();
   // Most files end their lines with LF or CR LF; room for a few extra CRs avoids regrowing.
   out.reserve(text.size() + text.size() / 32 + 2);
   const char* p = text.data();
@@ -72,7 +78,6 @@ std::string JoinCrLf(std::string_view text) {
     p = brk + 1;
     if (*brk == '\r' && p < e && *p == '\n') ++p;
   }
-  return out;
 }
 
 int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,

@@ -18,6 +18,8 @@ bool IsCp932LeadByte(unsigned char byte);
 
 // Returns the lines of text joined with CR LF after each of them.
 std::string JoinCrLf(std::string_view text);
+// JoinCrLf into out, whose content it replaces (so that one string's memory serves many texts).
+void JoinCrLfInto(std::string_view text, std::string& out);
 
 // Returns true when JoinCrLf(text) would equal text: it is empty, or every line ends with CR LF and
 // there is no lone CR or LF.

@@ -1,5 +1,8 @@
 // Text replacement: each file is loaded, optionally backed up, rewritten as CR LF lines with every
 // occurrence (or regular-expression match) replaced, and saved through a safe write.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,10 +10,12 @@
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
+#include "batch/piece_reader.h"
 #include "batch/summary.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/paths.h"
 #include "regex/regex.h"
 
 namespace batch {
@@ -35,10 +40,91 @@ bool TemplateIsSound(const ReplaceOptions& options) {
   }
 }
 
+// Files at least this large are replaced piece by piece where the pattern allows it.
+constexpr std::size_t kPiecewiseBytes = 2 * kPieceBytes;
+
+// Returns true when the replacement of the file open as source may go piece by piece: a large file that
+// no match can span a line end of, that is replaced through a new file beside it (one name, a folder that
+// takes new files: only a file written in place needs its old text kept whole), with a sound template.
+bool GoesPiecewise(const std::string& path, const platform::File& source, const ReplaceOptions& options,
+                   regex::TAWKStr& awk) {
+  if (options.dry_run) return false;
+  struct stat st {};
+  if (fstat(source.fd(), &st) != 0 || static_cast<std::size_t>(st.st_size) < kPiecewiseBytes ||
+      st.st_nlink != 1) {
+    return false;
+  }
+  if (options.use_regexp) {
+    // A faulty pattern goes the whole way, where its error comes at the moment it always comes.
+    try {
+      awk.SetRegExp(options.search);
+    } catch (const regex::ERegExpParser&) {
+      return false;
+    }
+  }
+  if (options.use_regexp
+          ? awk.CanMatchLineBreak()
+          : options.search.empty() || options.search.find_first_of("\r\n") != std::string::npos) {
+    return false;
+  }
+  const std::string real = ResolveLinks(path);
+  if (real.empty() || access(platform::ExtractFilePath(real).c_str(), W_OK) != 0) return false;
+  return TemplateIsSound(options);
+}
+
+// ReplaceInFile for a file that GoesPiecewise: the same new text, made and written piece by piece.
+FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, const ReplaceOptions& options,
+                            regex::TAWKStr& awk, int& count) {
+  // The file is read on while its successor is made; the process itself writes the successor.
+  source.DropShareLock();
+  if (options.backup) {
+    // A file holding a zero byte gets no backup either: it is found before the copy is made.
+    try {
+      PieceReader scan(source);
+      for (bool last = false; !last;) scan.Next(last);
+    } catch (const ZeroByteFound&) {
+      return FileOutcome::kHasZeroByte;
+    }
+    if (lseek(source.fd(), 0, SEEK_SET) != 0) throw platform::EReadError(path);
+    CopyToBackup(path, path + "." + options.backup_ext);
+  }
+  std::string joined;
+  try {
+    ReplaceContentsStreamed(
+        path,
+        [&](const ContentWriter& write) {
+          count = 0;
+          CrLfJoiner joiner(write);
+          const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
+          PieceReader reader(source);
+          for (bool last = false; !last;) {
+            const std::string_view raw = reader.Next(last);
+            std::string_view text = raw;
+            if (!IsCrLfText(raw)) {
+              JoinCrLfInto(raw, joined);
+              text = joined;
+            }
+            const int found = options.use_regexp
+                                  ? awk.ReplaceAllTo(options.replacement, text, feed, !last)
+                                  : ReplacePlainTo(text, options.search, options.replacement, feed);
+            if (found == 0) joiner.Feed(text);
+            count += found;
+          }
+          joiner.Finish();
+        },
+        std::string_view());
+  } catch (const ZeroByteFound&) {
+    count = 0;
+    return FileOutcome::kHasZeroByte;
+  }
+  return FileOutcome::kReplaced;
+}
+
 // Does the work of text replacement on the file at path; sets count to the number of replacements.
 FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, regex::TAWKStr& awk,
                           int& count) {
   platform::File source = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+  if (GoesPiecewise(path, source, options, awk)) return ReplaceInPieces(path, source, options, awk, count);
   const FileBytes bytes = ReadWhole(source);
   source = platform::File();
   const std::string_view original = bytes.View();

@@ -129,6 +129,10 @@ File File::OpenRead(const std::string& path, ShareMode mode) {
   return file;
 }
 
+void File::DropShareLock() {
+  if (fd_ >= 0) Lock(fd_, F_UNLCK);
+}
+
 File File::Create(const std::string& path) {
   const int fd = OpenWritable(path);
   if (fd < 0) throw EFCreateError(path);

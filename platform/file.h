@@ -56,6 +56,9 @@ class File {
   void Write(std::string_view bytes);
   // Returns the file's size in bytes; throws EReadError when it cannot be read.
   std::int64_t Size() const;
+  // Gives up the share-mode lock and keeps the file open: the process may then replace the file itself
+  // while it goes on reading what the file held.
+  void DropShareLock();
   // Flushes the written data to the disk; throws EWriteError when the system reports a failure.
   void Sync();
   // Closes the file now; throws EWriteError when the system reports that written data was lost.

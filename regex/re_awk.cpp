@@ -179,13 +179,16 @@ std::optional<MatchSpan> TAWKStr::Search(std::string_view text, std::size_t pos)
 }
 
 template <typename OnMatch>
-int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match) const {
+int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows) const {
   // A zero byte ends what is searched; the bytes behind it are only copied.
   const std::string_view searched = text.substr(0, TextEnd(text));
   const std::size_t end_of_search = searched.size();
   std::optional<MatchSpan> match = Find(searched, 0, true);
   int count = 0;
   while (match) {
+    // Only an empty match can stand at the end of a piece that ends with a line end; the next piece
+    // finds it at its start, which begins a line as the cut does.
+    if (more_follows && match->start >= end_of_search) break;
     on_match(match->start, match->end);
     ++count;
     std::size_t resume = match->end;
@@ -249,7 +252,7 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
 }
 
 int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
-                          const std::function<void(std::string_view)>& sink) const {
+                          const std::function<void(std::string_view)>& sink, bool more_follows) const {
   // Small pieces are gathered so that the sink is called once per many matches; runs of unchanged text
   // at least this long go to the sink directly instead of through the buffer.
   constexpr std::size_t kFlushBytes = 256 * 1024;
@@ -261,22 +264,25 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
     if (!buffer.empty()) sink(buffer);
     buffer.clear();
   };
-  const int count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
-    if (!prepared) {
-      parts = PrepareTemplate(templ);
-      prepared = true;
-    }
-    const std::string_view unchanged = text.substr(copied, start - copied);
-    if (unchanged.size() >= kFlushBytes) {
-      flush();
-      sink(unchanged);
-    } else {
-      buffer.append(unchanged);
-    }
-    AppendJoined(buffer, parts, text.substr(start, end - start));
-    if (buffer.size() >= kFlushBytes) flush();
-    copied = end;
-  });
+  const int count = WalkMatches(
+      text,
+      [&](std::size_t start, std::size_t end) {
+        if (!prepared) {
+          parts = PrepareTemplate(templ);
+          prepared = true;
+        }
+        const std::string_view unchanged = text.substr(copied, start - copied);
+        if (unchanged.size() >= kFlushBytes) {
+          flush();
+          sink(unchanged);
+        } else {
+          buffer.append(unchanged);
+        }
+        AppendJoined(buffer, parts, text.substr(start, end - start));
+        if (buffer.size() >= kFlushBytes) flush();
+        copied = end;
+      },
+      more_follows);
   if (count == 0) return 0;
   flush();
   if (copied < text.size()) sink(text.substr(copied));

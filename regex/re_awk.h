@@ -71,8 +71,11 @@ class TAWKStr : public TMatchCORE {
   // for it, and returns the number of matches; sink gets nothing when nothing matches, and nothing
   // before a faulty template raises ERegExpParser at the first match. Pieces are gathered in a buffer of
   // bounded size, so the whole new text is never held at once.
+  // When more_follows is true, text is one piece of a longer text, cut just after a line end that no
+  // match of the pattern can span (see CanMatchLineBreak); a match at its very end belongs to the next
+  // piece and is left to it, so the pieces together give exactly the matches of the whole text.
   int ReplaceAllTo(std::string_view templ, std::string_view text,
-                   const std::function<void(std::string_view)>& sink) const;
+                   const std::function<void(std::string_view)>& sink, bool more_follows = false) const;
   // Calls f(start, end) for exactly the matches ReplaceAll would replace, in order; returns their
   // number.
   int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) const;
@@ -87,8 +90,9 @@ class TAWKStr : public TMatchCORE {
 
  private:
   // Walks the matches of text as ReplaceAll steps through them, calling on_match for each.
+  // more_follows leaves a match at the very end of text to the piece that follows it.
   template <typename OnMatch>
-  int WalkMatches(std::string_view text, OnMatch&& on_match) const;
+  int WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows = false) const;
   // Returns the match at or after pos in text (which holds no zero byte) with the chosen method;
   // at_line_head tells whether pos begins a line.
   std::optional<MatchSpan> Find(std::string_view text, std::size_t pos, bool at_line_head) const;

@@ -11,7 +11,7 @@
 namespace regex {
 
 TRegularExpression::TRegularExpression() : pre_processor_("") {
-  cache_.push_back({"", nullptr, nullptr});
+  cache_.push_back({"", nullptr, false, nullptr});
   current_index_ = 0;
   CompileExpression(cache_[current_index_].key);
 }
@@ -32,7 +32,7 @@ void TRegularExpression::AssignRegExp(std::string_view value) {
       // Eviction always takes the last entry, so the oldest insertion goes first however often it
       // was hit; entry 0 never goes.
       if (cache_.size() >= kCacheCapacity) cache_.pop_back();
-      cache_.insert(cache_.begin() + 1, CacheEntry{key, nullptr, nullptr});
+      cache_.insert(cache_.begin() + 1, CacheEntry{key, nullptr, false, nullptr});
       current_index_ = 1;
       CompileExpression(key);
     }
@@ -44,6 +44,23 @@ void TRegularExpression::AssignRegExp(std::string_view value) {
   }
 }
 
+namespace {
+
+// Returns true when a character label of nfa holds the code of CR or of LF.
+bool HoldsLineBreak(const TRE_NFA& nfa) {
+  const auto holds = [](const TRE_NFATransition& t, TREChar code) {
+    return t.StartCode <= code && code <= t.EndCode;
+  };
+  for (int i = 0; i < nfa.TransitionCount(); ++i) {
+    const TRE_NFATransition& t = nfa.Transition(i);
+    // The reserved labels lie above every text code, so only character ranges can hold these.
+    if (holds(t, '\r') || holds(t, '\n')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TRegularExpression::CompileExpression(std::string_view pattern) {
   try {
     TREParser parser(pattern);
@@ -51,6 +68,7 @@ void TRegularExpression::CompileExpression(std::string_view pattern) {
     TRE_NFA nfa(parser, LineHeadCode(), LineTailCode());
     nfa.Build();
     cache_[current_index_].matcher = std::make_unique<TREFastMatcher>(nfa);
+    cache_[current_index_].crosses_lines = HoldsLineBreak(nfa);
   } catch (...) {
     cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(current_index_));
     current_index_ = 0;

@@ -52,6 +52,9 @@ class TRegularExpression {
   bool HasLineHead() const { return CurrentMatcher().LineHeadUsed(); }
   // True when the current expression has a line-tail anchor.
   bool HasLineTail() const { return CurrentMatcher().LineTailUsed(); }
+  // True when a match of the current expression can hold a CR or an LF character; when false, a text
+  // cut just after a line end can be searched piece by piece.
+  bool CanMatchLineBreak() const { return cache_[current_index_].crosses_lines; }
   // The code of the line-head label of compiled automata; above kHighestTextCode in any override.
   virtual TREChar LineHeadCode() const { return 0xFFFD; }
   // The code of the line-tail label of compiled automata; above kHighestTextCode in any override.
@@ -89,6 +92,8 @@ class TRegularExpression {
     std::string key;
     // Its fast searches; set once compiled.
     std::unique_ptr<TREFastMatcher> matcher;
+    // True when a character label of its automaton holds CR or LF.
+    bool crosses_lines = false;
     // Its complete automaton; built when first asked for.
     mutable std::unique_ptr<TRE_DFA> dfa;
   };

@@ -1,0 +1,80 @@
+#include "batch/piece_reader.h"
+
+#include <cstring>
+
+#include "batch/line_text.h"
+#include "platform/large_memory.h"
+
+namespace batch {
+
+namespace {
+
+// The buffer of every reader of the thread: its memory is supplied once, not once per file.
+platform::LargeBuffer& Buffer() {
+  thread_local platform::LargeBuffer buffer;
+  return buffer;
+}
+
+}  // namespace
+
+std::size_t SafeCutLength(std::string_view text) {
+  if (text.size() < 2) return 0;
+  // Only cuts that leave at least one byte after them: the reader must know whether a piece is the last.
+  std::size_t end = text.size() - 1;
+  while (end > 0) {
+    const void* hit = memrchr(text.data(), '\n', end);
+    if (hit == nullptr) return 0;
+    const auto lf = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    // The byte that the line end follows: a lead byte there would take the CR as its second byte.
+    std::size_t before = lf;
+    if (before > 0 && text[before - 1] == '\r') --before;
+    if (before == 0 || !IsCp932LeadByte(static_cast<unsigned char>(text[before - 1]))) return lf + 1;
+    end = lf;
+  }
+  return 0;
+}
+
+PieceReader::PieceReader(platform::File& file, std::size_t piece_bytes)
+    : file_(file), piece_bytes_(piece_bytes) {}
+
+void PieceReader::Fill(std::size_t wanted) {
+  platform::LargeBuffer& buffer = Buffer();
+  buffer.Grow(wanted, end_);
+  while (!at_end_ && end_ < wanted) {
+    const std::size_t got = file_.Read(buffer.data() + end_, buffer.capacity() - end_);
+    if (got == 0) {
+      at_end_ = true;
+      break;
+    }
+    if (std::memchr(buffer.data() + end_, '\0', got) != nullptr) throw ZeroByteFound();
+    end_ += got;
+  }
+}
+
+std::string_view PieceReader::Next(bool& last) {
+  platform::LargeBuffer& buffer = Buffer();
+  if (begin_ > 0) {
+    std::memmove(buffer.data(), buffer.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  std::size_t wanted = piece_bytes_;
+  for (;;) {
+    Fill(wanted);
+    const std::string_view held(buffer.data(), end_);
+    if (at_end_) {
+      last = true;
+      begin_ = end_;
+      return held;
+    }
+    if (const std::size_t cut = SafeCutLength(held); cut > 0) {
+      last = false;
+      begin_ = cut;
+      return held.substr(0, cut);
+    }
+    // No safe cut yet (a very long line): the piece grows.
+    wanted = end_ * 2;
+  }
+}
+
+}  // namespace batch

@@ -1,0 +1,51 @@
+// Reading a large file in pieces for a replacement that no match carries across a line end, so that the
+// file is never held whole: the pieces go through one buffer that stays in the processor's caches and is
+// reused from file to file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace batch {
+
+// The size of the pieces a file is read in (a piece grows as far as its first safe cut).
+inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// Returns the length of the longest start of text (shorter than text) that ends with a line end at which
+// the text may be cut: an LF whose line end, once joined into CR LF, is read as characters of its own - the
+// byte before it (before its CR, for a CR LF) cannot be a lead byte. Returns 0 when text has no such place.
+std::size_t SafeCutLength(std::string_view text);
+
+// Thrown by PieceReader::Next when the file holds a zero byte.
+struct ZeroByteFound {};
+
+// Hands out a file's bytes in pieces that end at safe cuts (see SafeCutLength); the last piece holds the
+// rest of the file and is never empty unless the file is.
+class PieceReader {
+ public:
+  // Reads file from its current position on.
+  explicit PieceReader(platform::File& file, std::size_t piece_bytes = kPieceBytes);
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  // Returns the next piece, valid until the next call, and sets last when the file ends with it. Throws
+  // ZeroByteFound for a zero byte and EReadError when reading fails.
+  std::string_view Next(bool& last);
+
+ private:
+  // Reads until the buffer holds wanted bytes or the file ends.
+  void Fill(std::size_t wanted);
+
+  platform::File& file_;
+  // How much a piece holds at least, unless the file ends.
+  std::size_t piece_bytes_;
+  // The bytes read and not yet handed out are [begin_, end_) of the buffer.
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  // True once the file has no more bytes.
+  bool at_end_ = false;
+};
+
+}  // namespace batch

@@ -1,0 +1,67 @@
+#include "platform/large_memory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The size of the large pages that aligned anonymous memory may be backed with.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+}  // namespace
+
+LargeBuffer::LargeBuffer(std::size_t size) {
+  const std::size_t capacity = (std::max<std::size_t>(size, 1) + kLargePage - 1) & ~(kLargePage - 1);
+  // One large page more than needed, so that an aligned block fits; the rest goes back at once.
+  void* memory =
+      mmap(nullptr, capacity + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  const auto base = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t aligned = (base + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > base) munmap(memory, aligned - base);
+  const std::uintptr_t tail = aligned + capacity;
+  const std::uintptr_t end = base + capacity + kLargePage;
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+  data_ = reinterpret_cast<char*>(aligned);
+  capacity_ = capacity;
+  // Where large pages are not to be had, the small ones are supplied at once (one call instead of a fault
+  // per page); a kernel without MADV_POPULATE_WRITE (23) refuses that too, and faults stay as they were.
+  constexpr int kPopulateWrite = 23;
+  if (madvise(data_, capacity_, MADV_HUGEPAGE) != 0) madvise(data_, capacity_, kPopulateWrite);
+}
+
+LargeBuffer::~LargeBuffer() { Release(); }
+
+LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void LargeBuffer::Grow(std::size_t size, std::size_t keep) {
+  if (size <= capacity_) return;
+  LargeBuffer grown(std::max(size, capacity_ * 2));
+  if (keep > 0) std::memcpy(grown.data_, data_, keep);
+  *this = std::move(grown);
+}
+
+void LargeBuffer::Release() noexcept {
+  if (data_ != nullptr) munmap(data_, capacity_);
+  data_ = nullptr;
+  capacity_ = 0;
+}
+
+}  // namespace platform
