@@ -12,6 +12,8 @@ namespace batch {
 
 // The size of the pieces a file is read in (a piece grows as far as its first safe cut).
 inline constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// Files at least this large are worked on piece by piece where the pattern allows it.
+inline constexpr std::size_t kPiecewiseBytes = 2 * kPieceBytes;
 
 // Returns the length of the longest start of text (shorter than text) that ends with a line end at which
 // the text may be cut: an LF whose line end, once joined into CR LF, is read as characters of its own - the

@@ -40,9 +40,6 @@ bool TemplateIsSound(const ReplaceOptions& options) {
   }
 }
 
-// Files at least this large are replaced piece by piece where the pattern allows it.
-constexpr std::size_t kPiecewiseBytes = 2 * kPieceBytes;
-
 // Returns true when the replacement of the file open as source may go piece by piece: a large file that
 // no match can span a line end of, that is replaced through a new file beside it (one name, a folder that
 // takes new files: only a file written in place needs its old text kept whole), with a sound template.

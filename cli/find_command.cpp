@@ -1,10 +1,16 @@
 // `zorvan-batch find`: the matches that `replace` would replace, as offsets in the joined text or in the
 // stored bytes, or counted per file. No file is changed.
+#include <sys/stat.h>
+
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "batch/disk_write.h"
 #include "batch/line_text.h"
 #include "batch/messages.h"
+#include "batch/piece_reader.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
@@ -29,6 +35,55 @@ regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
   if (name == "crlf") return regex::mcls_CRLF;
   if (name == "lf") return regex::mcls_LF;
   throw EUsage(Format(msg::kBadLineSeparator, {name}));
+}
+
+// Finds the matches in text, a piece of the joined text that begins at offset base and is the last one
+// when last is true, with the regular expression of awk or, when plain is not empty, as the plain string
+// plain; adds their number to count and, when keep is true, appends their offsets to matches.
+void FindInText(std::string_view text, std::size_t base, bool last, const regex::TAWKStr& awk,
+                std::string_view plain, bool keep, std::vector<std::pair<std::size_t, std::size_t>>& matches,
+                int& count) {
+  if (plain.empty()) {
+    count += awk.ForEachMatch(
+        text,
+        [&](std::size_t start, std::size_t end) {
+          if (keep) matches.emplace_back(base + start, base + end);
+        },
+        !last);
+    return;
+  }
+  const auto found = FindPlain(text, plain);
+  count += static_cast<int>(found.size());
+  if (keep) {
+    for (const auto& [start, end] : found) matches.emplace_back(base + start, base + end);
+  }
+}
+
+// Returns true when the open file is large enough to be searched piece by piece and line_bound tells
+// that no match can span a line end.
+bool GoesPiecewise(const platform::File& file, bool line_bound) {
+  struct stat st {};
+  return line_bound && fstat(file.fd(), &st) == 0 &&
+         static_cast<std::size_t>(st.st_size) >= batch::kPiecewiseBytes;
+}
+
+// FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text,
+// without holding the file whole. Throws batch::ZeroByteFound for a file that holds a zero byte.
+void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_view plain, bool keep,
+                  std::vector<std::pair<std::size_t, std::size_t>>& matches, int& count) {
+  batch::PieceReader reader(file);
+  std::string joined;
+  std::size_t base = 0;
+  for (bool last = false; !last;) {
+    const std::string_view piece = reader.Next(last);
+    std::string_view text = piece;
+    if (!batch::IsCrLfText(piece)) {
+      batch::JoinCrLfInto(piece, joined);
+      text = joined;
+    }
+    FindInText(text, base, last, awk, plain, keep, matches, count);
+    base += text.size();
+  }
 }
 
 }  // namespace
@@ -84,44 +139,44 @@ int RunFind(std::span<const std::string> args, Session& session) {
       all_done = false;
       continue;
     }
-    const batch::FileBytes bytes = batch::ReadWhole(file);
-    file = platform::File();
-    const std::string_view stored = bytes.View();
-    if (stored.find('\0') != std::string_view::npos) {
+    std::vector<std::pair<std::size_t, std::size_t>> matches;
+    int count = 0;
+    try {
+      if (!raw && GoesPiecewise(file, use_regexp ? !awk.CanMatchLineBreak()
+                                                 : pattern.find_first_of("\r\n") == std::string::npos)) {
+        FindInPieces(file, awk, use_regexp ? std::string_view() : std::string_view(pattern), !count_only,
+                     matches, count);
+      } else {
+        const batch::FileBytes bytes = batch::ReadWhole(file);
+        const std::string_view stored = bytes.View();
+        if (stored.find('\0') != std::string_view::npos) throw batch::ZeroByteFound();
+        // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
+        std::string joined_copy;
+        std::string_view joined = stored;
+        if (!batch::IsCrLfText(stored)) {
+          joined_copy = batch::JoinCrLf(stored);
+          joined = joined_copy;
+        }
+        FindInText(joined, 0, true, awk, use_regexp ? std::string_view() : std::string_view(pattern),
+                   !count_only, matches, count);
+        if (raw) {
+          const RawOffsetMap map(stored);
+          for (auto& match : matches) match = map.Map(match.first, match.second);
+        }
+      }
+    } catch (const batch::ZeroByteFound&) {
       progress.Finish();
       session.err << Format(msg::kFindZeroByte, {path}) << '\n';
       all_done = false;
       continue;
     }
-    // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
-    std::string joined_copy;
-    std::string_view joined = stored;
-    if (!batch::IsCrLfText(stored)) {
-      joined_copy = batch::JoinCrLf(stored);
-      joined = joined_copy;
-    }
-    if (count_only && use_regexp) {
-      const int count = awk.ForEachMatch(joined, [](std::size_t, std::size_t) {});
+    file = platform::File();
+    if (count_only) {
       progress.BeforeOutput();
       session.out << path << '\t' << count << '\n';
       continue;
     }
-    std::vector<std::pair<std::size_t, std::size_t>> matches;
-    if (use_regexp) {
-      awk.ForEachMatch(joined, [&](std::size_t start, std::size_t end) { matches.emplace_back(start, end); });
-    } else {
-      matches = FindPlain(joined, pattern);
-    }
-    if (count_only) {
-      progress.BeforeOutput();
-      session.out << path << '\t' << matches.size() << '\n';
-      continue;
-    }
     if (matches.empty()) continue;
-    if (raw) {
-      const RawOffsetMap map(stored);
-      for (auto& match : matches) match = map.Map(match.first, match.second);
-    }
     progress.BeforeOutput();
     for (const auto& [start, end] : matches) session.out << path << '\t' << start << '\t' << end << '\n';
   }

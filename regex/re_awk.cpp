@@ -212,9 +212,9 @@ int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match, bool more_fo
   return count;
 }
 
-int TAWKStr::ForEachMatch(std::string_view text,
-                          const std::function<void(std::size_t, std::size_t)>& f) const {
-  return WalkMatches(text, f);
+int TAWKStr::ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f,
+                          bool more_follows) const {
+  return WalkMatches(text, f, more_follows);
 }
 
 int TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {

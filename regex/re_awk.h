@@ -77,8 +77,9 @@ class TAWKStr : public TMatchCORE {
   int ReplaceAllTo(std::string_view templ, std::string_view text,
                    const std::function<void(std::string_view)>& sink, bool more_follows = false) const;
   // Calls f(start, end) for exactly the matches ReplaceAll would replace, in order; returns their
-  // number.
-  int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f) const;
+  // number. more_follows is as for ReplaceAllTo.
+  int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f,
+                   bool more_follows = false) const;
   // Returns the leftmost-longest match at or after pos, which begins a line, with the search
   // procedure chosen for the current expression.
   std::optional<MatchSpan> Search(std::string_view text, std::size_t pos) const;

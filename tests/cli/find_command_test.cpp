@@ -4,6 +4,7 @@
 #include "batch/line_text.h"
 #include "cli/plain_search.h"
 #include "platform/file.h"
+#include "regex/regex.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -175,6 +176,62 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// A file large enough to be searched piece by piece: the offsets and counts are those of the whole joined
+// text, in LF and CR LF files, for regular expressions and plain strings; a zero byte far in is still found.
+TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
+  std::string lf_text;
+  for (int i = 0; lf_text.size() < 2200000; ++i) {
+    lf_text += std::to_string(i) + (i % 7 == 0 ? " \x95\x5C\n" : i % 5 == 0 ? "\n\n" : " abc ");
+  }
+  const std::string crlf_text = batch::JoinCrLf(lf_text);
+  const std::string* const texts[] = {&lf_text, &crlf_text};
+  struct Case {
+    std::vector<std::string> options;
+    std::string pattern;
+    std::string sjis_pattern;
+  };
+  const Case cases[] = {{{"--regex"}, "^[0-9]*7|c $", "^[0-9]*7|c $"}, {{}, "表", "\x95\x5C"}};
+  for (const std::string* text : texts) {
+    TempDir dir;
+    const std::string path = dir / "big.txt";
+    WriteFile(path, *text);
+    const std::string joined = batch::JoinCrLf(*text);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.pattern);
+      std::vector<std::pair<std::size_t, std::size_t>> expected;
+      if (c.options.empty()) {
+        expected = cli::FindPlain(joined, c.sjis_pattern);
+      } else {
+        regex::TAWKStr awk;
+        awk.SetRegExp(c.sjis_pattern);
+        awk.ForEachMatch(joined,
+                         [&](std::size_t start, std::size_t end) { expected.emplace_back(start, end); });
+      }
+      std::vector<std::string> args = {"find"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(c.pattern);
+      args.push_back(path);
+      const CliResult listed = RunCli(args);
+      EXPECT_EQ(listed.status, 0) << listed.err;
+      const std::vector<std::string> offsets = Offsets(listed.out, path);
+      ASSERT_EQ(offsets.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(offsets[i], std::to_string(expected[i].first) + " " + std::to_string(expected[i].second));
+      }
+      args.insert(args.begin() + 1, "--count");
+      EXPECT_EQ(RunCli(args).out, path + "\t" + std::to_string(expected.size()) + "\n");
+    }
+  }
+  TempDir dir;
+  std::string with_zero = lf_text;
+  with_zero[with_zero.size() - 3] = '\0';
+  WriteFile(dir / "zero.txt", with_zero);
+  const CliResult zero = RunCli({"find", "--count", "abc", dir / "zero.txt"});
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.out, "");
+  EXPECT_NE(zero.err.find("zero.txt"), std::string::npos);
 }
 
 TEST(FindPlain, AgreesWithThePlainReplacement) {
