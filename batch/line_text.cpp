@@ -32,6 +32,36 @@ const char* FindLineBreak(const char* p, const char* e) {
   return e;
 }
 
+// Returns the first position in [p, e) that breaks the CR LF rule - an LF that no CR stands before, or a CR
+// that no LF follows (also a CR as the last byte) - or e. Sixteen bytes are checked at once: every LF must
+// stand where the bytes one further on from a CR stand.
+const char* FindLoneBreak(const char* p, const char* e) {
+  bool cr_before = false;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; e - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
+    const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+    const unsigned expected = ((crs << 1) | (cr_before ? 1u : 0u)) & 0xFFFFu;
+    if (lfs != expected) {
+      const int bit = __builtin_ctz(lfs ^ expected);
+      // A missing LF is the fault of the CR before it, which may stand in the block before.
+      if ((expected >> bit & 1u) != 0) return p + bit - 1;
+      return p + bit;
+    }
+    cr_before = (crs >> 15) != 0;
+  }
+#endif
+  for (; p < e; ++p) {
+    if (cr_before && *p != '\n') return p - 1;
+    if (!cr_before && *p == '\n') return p;
+    cr_before = *p == '\r';
+  }
+  return cr_before ? e - 1 : e;
+}
+
 // Returns the number of lead bytes directly before r, looking at no byte before b.
 std::size_t LeadRunBefore(std::string_view text, std::size_t b, std::size_t r) {
   std::size_t k = 0;
@@ -48,13 +78,7 @@ bool IsCp932LeadByte(unsigned char byte) {
 bool IsCrLfText(std::string_view text) {
   if (text.empty()) return true;
   if (text.size() < 2 || text[text.size() - 2] != '\r' || text.back() != '\n') return false;
-  const char* p = text.data();
-  const char* const e = p + text.size();
-  while ((p = FindLineBreak(p, e)) != e) {
-    if (*p != '\r' || p + 1 == e || p[1] != '\n') return false;
-    p += 2;
-  }
-  return true;
+  return FindLoneBreak(text.data(), text.data() + text.size()) == text.data() + text.size();
 }
 
 std::string JoinCrLf(std::string_view text) {
@@ -160,29 +184,28 @@ void CrLfJoiner::FeedSlice(std::string_view piece) {
     if (*p == '\n') ++p;
   }
   while (p < e) {
-    // Lines that already end with CR LF are copied together with their line end.
-    const char* run_end = p;
-    const char* brk = FindLineBreak(run_end, e);
-    while (brk != e && *brk == '\r' && brk + 1 != e && brk[1] == '\n') {
-      run_end = brk + 2;
-      brk = FindLineBreak(run_end, e);
-    }
-    if (brk == e) {
-      buffer_.append(p, e);
-      at_line_start_ = run_end == e;
-      p = e;
+    // Lines that already end with CR LF are passed on together with their line ends; a long run of them
+    // goes to the sink as it is, without a copy.
+    const char* brk = FindLoneBreak(p, e);
+    if (brk - p >= static_cast<std::ptrdiff_t>(kDirectBytes)) {
+      if (!buffer_.empty()) sink_(buffer_);
+      buffer_.clear();
+      sink_(std::string_view(p, static_cast<std::size_t>(brk - p)));
     } else {
       buffer_.append(p, brk);
-      if (*brk == '\r' && brk + 1 == e) {
-        // Whether an LF follows is known only with the next piece.
-        pending_cr_ = true;
-        at_line_start_ = true;
-        p = e;
-      } else {
-        buffer_ += kCrLf;
-        at_line_start_ = true;
-        p = brk + 1;
-      }
+    }
+    if (brk == e) {
+      at_line_start_ = e[-1] == '\n';
+      p = e;
+    } else if (*brk == '\r' && brk + 1 == e) {
+      // Whether an LF follows is known only with the next piece.
+      pending_cr_ = true;
+      at_line_start_ = true;
+      p = e;
+    } else {
+      buffer_ += kCrLf;
+      at_line_start_ = true;
+      p = brk + 1;
     }
     if (buffer_.size() >= kFlushBytes) {
       sink_(buffer_);

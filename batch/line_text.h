@@ -60,6 +60,8 @@ class CrLfJoiner {
 
   // Passes on the buffer once it holds this much.
   static constexpr std::size_t kFlushBytes = 1024 * 1024;
+  // Runs of joined lines at least this long go to the sink directly.
+  static constexpr std::size_t kDirectBytes = 64 * 1024;
 
   // Receives the joined text.
   std::function<void(std::string_view)> sink_;

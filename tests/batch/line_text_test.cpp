@@ -54,5 +54,43 @@ TEST(ReplacePlain, ReplacesLeftToRightWithoutOverlapOnCharacterStarts) {
   }
 }
 
+// The check whether a text is joined already looks at many bytes at once; every kind of stray line end, at
+// every place relative to those blocks, must still be seen. The join itself is the judge.
+TEST(IsCrLfText, AgreesWithTheJoinWhereverAStrayLineEndStands) {
+  const std::string strays[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", "\r\n\n", "\r\n\r\n"};
+  for (std::size_t before = 0; before < 70; ++before) {
+    for (const std::string& stray : strays) {
+      for (const char* ending : {"", "\r\n", "x\r\n", "\r"}) {
+        const std::string text = std::string(before, 'a') + stray + std::string(before % 19, 'b') + ending;
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::string joined;
+        JoinCrLfInto(text, joined);
+        EXPECT_EQ(IsCrLfText(text), joined == text);
+      }
+    }
+  }
+  EXPECT_TRUE(IsCrLfText(""));
+}
+
+// Long runs of joined lines pass through the joiner without a copy; what comes out must still be the join
+// of the whole text, wherever the pieces are cut.
+TEST(CrLfJoinerLongRuns, JoinLikeTheWholeText) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) {
+    text += "line " + std::to_string(i) + (i % 4999 == 0 ? "\n" : i % 7001 == 0 ? "\r" : "\r\n");
+  }
+  std::string expected;
+  JoinCrLfInto(text, expected);
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{65536}, std::size_t{70001}, text.size()}) {
+    SCOPED_TRACE(piece);
+    std::string out;
+    CrLfJoiner joiner([&out](std::string_view part) { out.append(part); });
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      joiner.Feed(std::string_view(text).substr(at, piece));
+    joiner.Finish();
+    EXPECT_TRUE(out == expected);
+  }
+}
+
 }  // namespace
 }  // namespace batch
