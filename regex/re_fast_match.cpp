@@ -1,5 +1,12 @@
 // TREFastMatcher: classes of codes, deterministic states built on demand (single walks and lists of
 // candidate groups), skipping ahead, the plain-string search and the budget.
+//
+// Transition tables hold packed entries, so that the search loops do one load per character: an
+// entry is the row of the state reached (its number times the number of classes) shifted left by
+// kShift, with a few bits below it that say what the loop must know about that state without looking
+// it up. A set of NFA states keeps only the states that can still do something (read a character,
+// accept or take a line-tail move); the others are implied by their closure and only make equal
+// futures look different.
 
 #include "regex/re_fast_match.h"
 
@@ -17,14 +24,34 @@
 namespace regex {
 namespace {
 
-// A transition not built yet.
-constexpr std::int32_t kUnknown = -2;
-// No state: the empty set of NFA states.
+// No state: the empty set of NFA states; also the entry of a move to it.
 constexpr std::int32_t kDead = -1;
-// State flags: the set holds the exit state.
-constexpr std::uint8_t kAcc = 1;
-// State flags: the set holds a state with a line-tail transition.
-constexpr std::uint8_t kTail = 2;
+// An entry of a single-state table not built yet.
+constexpr std::int32_t kUnknown = -2;
+// An entry of a list table not built yet; all its low bits are set, so it counts as special.
+constexpr std::int32_t kMetaUnknown = -1;
+// Bits below the row in a packed entry.
+constexpr int kShift = 4;
+// Single states: the set holds the exit state.
+constexpr std::int32_t kAcc = 1;
+// Single states: the set holds a state with a line-tail transition.
+constexpr std::int32_t kTail = 2;
+// Single states: the set holds every state of the initial set, so no fresh start can add anything.
+constexpr std::int32_t kCoversInit = 4;
+// Single states: the same for the initial set at a line head.
+constexpr std::int32_t kCoversHead = 8;
+// Lists: the move does something to the start positions (an index into actions says what).
+constexpr std::int32_t kMAction = 1;
+// Lists: the list reached is the idle one, from which the search skips ahead.
+constexpr std::int32_t kMIdle = 2;
+// Lists: the list reached is one unmatched group without a fresh start, searched as a single walk.
+constexpr std::int32_t kMSingle = 4;
+// Lists: any of the above, or not built yet.
+constexpr std::int32_t kMSpecial = kMAction | kMIdle | kMSingle;
+// The most entries a table may hold, so that every row fits a packed entry.
+constexpr std::size_t kMaxEntries = std::size_t{1} << 27;
+// The largest table of closures kept for the NFA's states, in bytes.
+constexpr std::size_t kClosureTableBytes = std::size_t{8} << 20;
 // How the newest group of a list of groups began: it is no fresh start.
 constexpr std::uint8_t kNoFresh = 0;
 // It began at the current position, which is no line head.
@@ -33,9 +60,17 @@ constexpr std::uint8_t kFreshPlain = 1;
 constexpr std::uint8_t kFreshHead = 2;
 
 // Returns true when the byte begins a double-byte character of code page 932.
-inline bool IsLead(std::uint8_t b) {
+constexpr bool IsLead(std::uint8_t b) {
   return static_cast<unsigned>(b - 0x81) < 0x1F || static_cast<unsigned>(b - 0xE0) < 0x1D;
 }
+
+// Per byte: 1 when it begins a double-byte character.
+constexpr std::array<std::uint8_t, 256> kLeadTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    table[static_cast<std::size_t>(b)] = IsLead(static_cast<std::uint8_t>(b)) ? 1 : 0;
+  return table;
+}();
 
 // Mixes one word into a hash.
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
@@ -111,13 +146,6 @@ struct TREFastMatcher::Impl {
     // True when its newest group has matched; no group is started after that.
     std::uint8_t matched;
   };
-  // A transition between lists of groups.
-  struct MetaEntry {
-    // The list reached, or kUnknown.
-    std::int32_t target;
-    // What happens to the start positions: 0 when nothing does, else an index into actions.
-    std::int32_t action;
-  };
   // What a transition between lists does besides moving.
   struct Action {
     // The newest group matched at the position the transition leaves.
@@ -132,7 +160,10 @@ struct TREFastMatcher::Impl {
   struct MetaCache {
     std::vector<Meta> states;
     std::vector<std::int32_t> groups;
-    std::vector<MetaEntry> next;
+    // Packed entries: row of the list reached << kShift | kM... bits, or kMetaUnknown.
+    std::vector<std::int32_t> next;
+    // For entries with kMAction: the index into actions.
+    std::vector<std::int32_t> action_of;
     std::vector<Action> actions;
     StateIndex index;
     // The list at a start position that is not (0) or is (1) a line head; kDead until built.
@@ -161,11 +192,17 @@ struct TREFastMatcher::Impl {
   std::vector<std::uint8_t> tail_state;
   bool head_used = false;
   bool tail_used = false;
+  // The states that read a character, accept or take a line-tail move; the only ones sets keep.
+  std::vector<std::uint64_t> live_mask;
+  // The states with a line-tail move.
+  std::vector<std::uint64_t> tail_mask;
+  // Per NFA state, its closure under empty moves restricted to live_mask; empty when too large.
+  std::vector<std::uint64_t> closure_of;
 
   // --- classes of codes ---
   int ncls = 1;
-  std::array<std::uint16_t, 256> cls1{};
-  std::vector<std::uint16_t> cls2;
+  // Class of every code: single bytes at their value, double-byte codes at lead * 256 + trail.
+  std::vector<std::uint16_t> cls;
   std::vector<TREChar> rep;
   std::uint32_t lf_cls = 0;
   std::uint32_t cr_cls = 0;
@@ -177,11 +214,15 @@ struct TREFastMatcher::Impl {
   // --- single states (sets of NFA states) ---
   std::size_t words = 1;
   std::vector<std::uint64_t> set_words;
+  // Packed entries: row of the state reached << kShift | its flags, or kDead, or kUnknown.
   std::vector<std::int32_t> next;
   std::vector<std::uint8_t> flags;
   StateIndex a_index;
   std::int32_t initial = kDead;
   std::int32_t head_initial = kDead;
+  // The sets of initial and head_initial, kept apart from the states for the cover flags.
+  std::vector<std::uint64_t> init_set;
+  std::vector<std::uint64_t> head_set;
 
   // --- lists of groups, per separator (0 CR, 1 LF) ---
   MetaCache meta[2];
@@ -189,6 +230,9 @@ struct TREFastMatcher::Impl {
   // --- budget ---
   std::size_t budget = 0;
   std::size_t flushes = 0;
+  // True when one step of the forward pass could add more entries than a packed row can address; such
+  // a pattern is searched by single walks, which add one state at a time.
+  bool walks_only = false;
 
   // --- scratch ---
   std::vector<std::uint64_t> tmp;
@@ -202,31 +246,47 @@ struct TREFastMatcher::Impl {
   Impl(const TRE_NFA& nfa, std::size_t budget_bytes);
 
   void CopyNfa(const TRE_NFA& nfa);
+  void BuildMasks();
   void BuildClasses();
   void DetectLiteral(const TRE_NFA& nfa);
 
   // Reads the character at q: its class, and its length in len.
   std::uint32_t ReadClass(const std::uint8_t* t, std::size_t q, std::size_t n, std::size_t& len) const {
-    const std::uint8_t b = t[q];
-    if (IsLead(b) && q + 1 < n) {
+    const std::uint32_t b = t[q];
+    if (kLeadTable[b] != 0 && q + 1 < n) {
       len = 2;
-      return cls2[static_cast<std::size_t>(b) << 8 | t[q + 1]];
+      return cls[b << 8 | t[q + 1]];
     }
     len = 1;
-    return cls1[b];
+    return cls[b];
   }
 
   // --- sets ---
   std::uint64_t* SetOf(std::int32_t a) { return set_words.data() + static_cast<std::size_t>(a) * words; }
   bool Has(const std::uint64_t* s, int i) const { return (s[i >> 6] >> (i & 63) & 1) != 0; }
   void AddClosure(std::uint64_t* s, int state);
+  void AddMove(std::uint64_t* s, int target);
   std::uint64_t HashSet(const std::uint64_t* s) const {
     std::uint64_t h = words;
     for (std::size_t i = 0; i < words; ++i) h = Mix(h, s[i]);
     return h;
   }
-  std::int32_t Intern(const std::uint64_t* s);
-  std::int32_t NextA(std::int32_t a, std::uint32_t c);
+  std::int32_t Intern(const std::uint64_t* s, bool keep_empty = false);
+  // Returns the packed entry for state a.
+  std::int32_t PackA(std::int32_t a) const {
+    return a == kDead
+               ? kDead
+               : static_cast<std::int32_t>(static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls))
+                         << kShift |
+                     flags[static_cast<std::size_t>(a)];
+  }
+  // Returns the state of a packed entry that is no kDead or kUnknown.
+  std::int32_t IdOfA(std::int32_t packed) const { return (packed >> kShift) / ncls; }
+  std::int32_t StepA(std::int32_t a, std::uint32_t c);
+  std::int32_t NextA(std::int32_t a, std::uint32_t c) {
+    const std::int32_t e = StepA(a, c);
+    return e == kDead ? kDead : IdOfA(e);
+  }
 
   // --- lists ---
   std::uint64_t HashMeta(const std::int32_t* g, std::size_t count, std::uint8_t kind,
@@ -238,14 +298,14 @@ struct TREFastMatcher::Impl {
   std::int32_t InternMeta(MetaCache& mc, const std::int32_t* g, std::size_t count, std::uint8_t kind,
                           std::uint8_t matched);
   std::int32_t StartMeta(MetaCache& mc, bool at_head);
-  MetaEntry ComputeMeta(MetaCache& mc, std::int32_t& m, std::uint32_t c, std::uint32_t sep_cls,
-                        bool may_flush = true);
+  std::int32_t ComputeMeta(MetaCache& mc, std::int32_t& m, std::uint32_t c, std::uint32_t sep_cls,
+                           bool may_flush = true);
   void PrepareSkip(MetaCache& mc, std::uint32_t sep_cls);
-  std::size_t Skip(MetaCache& mc, const std::uint8_t* t, std::size_t q, std::size_t n) const;
+  std::size_t Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q, std::size_t n) const;
 
   // --- budget ---
   std::size_t Bytes() const;
-  bool OverBudget() const { return Bytes() > budget; }
+  bool OverBudget(std::size_t extra_entries) const;
   void Flush();
   std::int32_t ReinternAfterFlush(std::int32_t a);
   std::int32_t ReinternMetaAfterFlush(MetaCache& mc, std::int32_t m);
@@ -254,6 +314,9 @@ struct TREFastMatcher::Impl {
   std::optional<MatchSpan> LiteralSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
   std::optional<MatchSpan> Search(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
                                   std::uint8_t sep);
+  bool WalkSingle(MetaCache& mc, const std::uint8_t* t, std::size_t n, std::uint8_t sep,
+                  std::uint32_t sep_cls, std::size_t& q, std::int32_t a, std::size_t start, std::int32_t& m,
+                  std::optional<MatchSpan>& result);
   MatchSpan WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q, std::int32_t a,
                         std::size_t start, std::size_t last_end);
   std::optional<std::size_t> WalkFrom(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q,
@@ -264,9 +327,11 @@ struct TREFastMatcher::Impl {
 
 TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes) : budget(budget_bytes) {
   CopyNfa(nfa);
+  words = static_cast<std::size_t>(nfa_states) / 64 + 1;
+  BuildMasks();
   BuildClasses();
   DetectLiteral(nfa);
-  words = static_cast<std::size_t>(nfa_states) / 64 + 1;
+  walks_only = (static_cast<std::size_t>(nfa_states) + 4) * static_cast<std::size_t>(ncls) > kMaxEntries / 4;
   tmp.assign(words, 0);
   acc_set.assign(words, 0);
   starts.assign(static_cast<std::size_t>(nfa_states) + 2, 0);
@@ -311,6 +376,30 @@ void TREFastMatcher::Impl::CopyNfa(const TRE_NFA& nfa) {
   eps_begin.back() = static_cast<std::uint32_t>(eps.size());
 }
 
+void TREFastMatcher::Impl::BuildMasks() {
+  // A state that only has empty moves (or line-head moves, which count at a search's start only) adds
+  // nothing once its closure is in the set.
+  live_mask.assign(words, 0);
+  tail_mask.assign(words, 0);
+  for (int s = 0; s < nfa_states; ++s) {
+    const bool reads =
+        range_begin[static_cast<std::size_t>(s)] < range_begin[static_cast<std::size_t>(s) + 1];
+    const bool tail = tail_state[static_cast<std::size_t>(s)] != 0;
+    if (reads || tail || s == exit_state)
+      live_mask[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+    if (tail) tail_mask[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+  }
+  if (static_cast<std::size_t>(nfa_states) * words * sizeof(std::uint64_t) > kClosureTableBytes) return;
+  closure_of.assign(static_cast<std::size_t>(nfa_states) * words, 0);
+  std::vector<std::uint64_t> one(words);
+  for (int s = 0; s < nfa_states; ++s) {
+    std::fill(one.begin(), one.end(), 0);
+    AddClosure(one.data(), s);
+    std::uint64_t* out = closure_of.data() + static_cast<std::size_t>(s) * words;
+    for (std::size_t w = 0; w < words; ++w) out[w] = one[w] & live_mask[w];
+  }
+}
+
 void TREFastMatcher::Impl::BuildClasses() {
   // Cut the codes 1..kHighestTextCode at every label boundary; CR and LF always stand alone, as the
   // searches must tell them from other codes. Codes that no label holds share class 0.
@@ -324,7 +413,8 @@ void TREFastMatcher::Impl::BuildClasses() {
     events.emplace_back(forced, 0);
   }
   std::sort(events.begin(), events.end());
-  cls2.assign(65536, 0);
+  // Single bytes sit below 0x100 and double-byte codes at 0x8100 and above, so one table holds both.
+  cls.assign(65536, 0);
   rep.assign(1, 1);
   int coverage = 0;
   std::size_t e = 0;
@@ -338,12 +428,12 @@ void TREFastMatcher::Impl::BuildClasses() {
       c = static_cast<std::uint16_t>(rep.size());
       rep.push_back(static_cast<TREChar>(lo));
     }
-    for (std::uint32_t code = lo; code < std::min<std::uint32_t>(hi, 256); ++code) cls1[code] = c;
-    for (std::uint32_t code = std::max<std::uint32_t>(lo, 0x8100); code < hi; ++code) cls2[code] = c;
+    for (std::uint32_t code = lo; code < std::min<std::uint32_t>(hi, 256); ++code) cls[code] = c;
+    for (std::uint32_t code = std::max<std::uint32_t>(lo, 0x8100); code < hi; ++code) cls[code] = c;
   }
   ncls = static_cast<int>(rep.size());
-  lf_cls = cls1[10];
-  cr_cls = cls1[13];
+  lf_cls = cls[10];
+  cr_cls = cls[13];
 }
 
 void TREFastMatcher::Impl::DetectLiteral(const TRE_NFA& nfa) {
@@ -395,10 +485,20 @@ void TREFastMatcher::Impl::AddClosure(std::uint64_t* s, int state) {
   }
 }
 
-std::int32_t TREFastMatcher::Impl::Intern(const std::uint64_t* s) {
+void TREFastMatcher::Impl::AddMove(std::uint64_t* s, int target) {
+  if (!closure_of.empty()) {
+    const std::uint64_t* c = closure_of.data() + static_cast<std::size_t>(target) * words;
+    for (std::size_t w = 0; w < words; ++w) s[w] |= c[w];
+    return;
+  }
+  // Without the table the closure is gathered whole and cut to the live states by the caller.
+  AddClosure(s, target);
+}
+
+std::int32_t TREFastMatcher::Impl::Intern(const std::uint64_t* s, bool keep_empty) {
   bool empty = true;
   for (std::size_t i = 0; i < words && empty; ++i) empty = s[i] == 0;
-  if (empty) return kDead;
+  if (empty && !keep_empty) return kDead;
   const std::uint64_t h = HashSet(s);
   const std::size_t slot = a_index.Find(
       h, [&](std::int32_t id) { return std::memcmp(SetOf(id), s, words * sizeof(std::uint64_t)) == 0; });
@@ -407,24 +507,25 @@ std::int32_t TREFastMatcher::Impl::Intern(const std::uint64_t* s) {
   set_words.insert(set_words.end(), s, s + words);
   next.insert(next.end(), static_cast<std::size_t>(ncls), kUnknown);
   std::uint8_t f = Has(s, exit_state) ? kAcc : 0;
-  if (tail_used) {
-    for (int i = 0; i < nfa_states; ++i) {
-      if (tail_state[static_cast<std::size_t>(i)] != 0 && Has(s, i)) {
-        f |= kTail;
-        break;
-      }
-    }
+  bool covers_init = true;
+  bool covers_head = true;
+  for (std::size_t w = 0; w < words; ++w) {
+    if ((s[w] & tail_mask[w]) != 0) f |= kTail;
+    covers_init = covers_init && (init_set[w] & ~s[w]) == 0;
+    covers_head = covers_head && (head_set[w] & ~s[w]) == 0;
   }
+  if (covers_init) f |= kCoversInit;
+  if (covers_head) f |= kCoversHead;
   flags.push_back(f);
   a_index.Put(slot, id, [&](std::int32_t other) { return HashSet(SetOf(other)); });
   return id;
 }
 
-std::int32_t TREFastMatcher::Impl::NextA(std::int32_t a, std::uint32_t c) {
-  std::int32_t& cached = next[static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c];
-  if (cached != kUnknown) return cached;
+std::int32_t TREFastMatcher::Impl::StepA(std::int32_t a, std::uint32_t c) {
+  const std::size_t at = static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c;
+  if (next[at] != kUnknown) return next[at];
   // Class 0 holds the codes that no label holds.
-  if (c == 0) return cached = kDead;
+  if (c == 0) return next[at] = kDead;
   std::fill(tmp.begin(), tmp.end(), 0);
   const TREChar code = rep[c];
   const std::uint64_t* s = SetOf(a);
@@ -433,12 +534,13 @@ std::int32_t TREFastMatcher::Impl::NextA(std::int32_t a, std::uint32_t c) {
       const int i = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       for (std::uint32_t r = range_begin[static_cast<std::size_t>(i)];
            r < range_begin[static_cast<std::size_t>(i) + 1]; ++r) {
-        if (ranges[r].lo <= code && code <= ranges[r].hi) AddClosure(tmp.data(), ranges[r].target);
+        if (ranges[r].lo <= code && code <= ranges[r].hi) AddMove(tmp.data(), ranges[r].target);
       }
     }
   }
-  const std::int32_t target = Intern(tmp.data());
-  next[static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c] = target;
+  for (std::size_t w = 0; w < words; ++w) tmp[w] &= live_mask[w];
+  const std::int32_t target = PackA(Intern(tmp.data()));
+  next[at] = target;
   return target;
 }
 
@@ -455,7 +557,8 @@ std::int32_t TREFastMatcher::Impl::InternMeta(MetaCache& mc, const std::int32_t*
   mc.states.push_back(
       {static_cast<std::uint32_t>(mc.groups.size()), static_cast<std::uint32_t>(count), kind, matched});
   mc.groups.insert(mc.groups.end(), g, g + count);
-  mc.next.insert(mc.next.end(), static_cast<std::size_t>(ncls), MetaEntry{kUnknown, 0});
+  mc.next.insert(mc.next.end(), static_cast<std::size_t>(ncls), kMetaUnknown);
+  mc.action_of.insert(mc.action_of.end(), static_cast<std::size_t>(ncls), 0);
   mc.index.Put(slot, id, [&](std::int32_t other) {
     const Meta& m = mc.states[static_cast<std::size_t>(other)];
     return HashMeta(mc.groups.data() + m.group_begin, m.group_count, m.fresh_kind, m.matched);
@@ -472,10 +575,13 @@ std::int32_t TREFastMatcher::Impl::StartMeta(MetaCache& mc, bool at_head) {
   return start;
 }
 
-TREFastMatcher::Impl::MetaEntry TREFastMatcher::Impl::ComputeMeta(MetaCache& mc, std::int32_t& m,
-                                                                  std::uint32_t c, std::uint32_t sep_cls,
-                                                                  bool may_flush) {
-  if (may_flush && OverBudget()) m = ReinternMetaAfterFlush(mc, m);
+std::int32_t TREFastMatcher::Impl::ComputeMeta(MetaCache& mc, std::int32_t& m, std::uint32_t c,
+                                               std::uint32_t sep_cls, bool may_flush) {
+  if (may_flush) {
+    // A step adds at most one state per group and the fresh start, and one list.
+    const std::size_t groups_before = mc.states[static_cast<std::size_t>(m)].group_count;
+    if (OverBudget((groups_before + 3) * static_cast<std::size_t>(ncls))) m = ReinternMetaAfterFlush(mc, m);
+  }
   const Meta from = mc.states[static_cast<std::size_t>(m)];
   const std::vector<std::int32_t> groups(mc.groups.begin() + from.group_begin,
                                          mc.groups.begin() + from.group_begin + from.group_count);
@@ -528,11 +634,14 @@ TREFastMatcher::Impl::MetaEntry TREFastMatcher::Impl::ComputeMeta(MetaCache& mc,
   }
   const std::size_t kept_groups = new_groups.size();
 
-  // Until a group has matched, every character boundary starts a new candidate.
+  // Until a group has matched, every character boundary starts a new candidate. The whole initial
+  // set is kept as is even when it is empty (a pattern that can match nothing), so that the idle list
+  // stays the same list.
   std::uint8_t kind = kNoFresh;
   if (!matched) {
     const bool head = head_used && is_lf;
-    const std::uint64_t* base = SetOf(head ? head_initial : initial);
+    const std::int32_t base_id = head ? head_initial : initial;
+    const std::uint64_t* base = SetOf(base_id);
     bool any = false;
     bool whole = true;
     for (std::size_t w = 0; w < words; ++w) {
@@ -540,8 +649,8 @@ TREFastMatcher::Impl::MetaEntry TREFastMatcher::Impl::ComputeMeta(MetaCache& mc,
       any = any || tmp[w] != 0;
       whole = whole && tmp[w] == base[w];
     }
-    if (any) {
-      new_groups.push_back(whole ? (head ? head_initial : initial) : Intern(tmp.data()));
+    if (whole || any) {
+      new_groups.push_back(whole ? base_id : Intern(tmp.data()));
       kind = head ? kFreshHead : kFreshPlain;
     }
   }
@@ -559,46 +668,54 @@ TREFastMatcher::Impl::MetaEntry TREFastMatcher::Impl::ComputeMeta(MetaCache& mc,
   }
   const std::int32_t target =
       InternMeta(mc, new_groups.data(), new_groups.size(), kind, static_cast<std::uint8_t>(matched ? 1 : 0));
-  const MetaEntry entry{target, action};
-  mc.next[static_cast<std::size_t>(m) * static_cast<std::size_t>(ncls) + c] = entry;
+  const std::int32_t idle = StartMeta(mc, false);
+  std::int32_t bits = action != 0 ? kMAction : 0;
+  if (target == idle) bits |= kMIdle;
+  if (!matched && kind == kNoFresh && new_groups.size() == 1 && new_groups[0] != kDead) bits |= kMSingle;
+  const std::int32_t entry =
+      static_cast<std::int32_t>(static_cast<std::size_t>(target) * static_cast<std::size_t>(ncls)) << kShift |
+      bits;
+  const std::size_t at = static_cast<std::size_t>(m) * static_cast<std::size_t>(ncls) + c;
+  mc.next[at] = entry;
+  mc.action_of[at] = action;
   return entry;
 }
 
 void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
   // A character is boring when, from the idle list (only a fresh start, not at a line head), it leads
-  // back to the idle list with nothing to record: it cannot begin a match.
-  for (;;) {
-    const std::size_t flushes_before = flushes;
-    std::int32_t idle = StartMeta(mc, false);
-    std::vector<std::uint8_t> boring(static_cast<std::size_t>(ncls), 0);
-    for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls) && flushes == flushes_before; ++c) {
-      MetaEntry e = mc.next[static_cast<std::size_t>(idle) * static_cast<std::size_t>(ncls) + c];
-      // No flush here: the caller may hold a list of its own.
-      if (e.target == kUnknown) e = ComputeMeta(mc, idle, c, sep_cls, false);
-      boring[c] = e.target == idle && e.action == 0 ? 1 : 0;
+  // back to the idle list with nothing to record: it cannot begin a match. That is so when the initial
+  // set neither matches there nor moves on it, and the character is no LF that starts a line head.
+  // Only single states are built here (at most one per class, right after a flush when the classes
+  // are many), so no list that the caller holds is touched.
+  const std::uint8_t f = flags[static_cast<std::size_t>(initial)];
+  std::vector<std::uint8_t> boring(static_cast<std::size_t>(ncls), 0);
+  if ((f & kAcc) == 0 && ncls <= 4096) {
+    for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls); ++c) {
+      const bool matches = (f & kTail) != 0 && c == sep_cls;
+      const bool head = head_used && c == lf_cls;
+      boring[c] = !matches && !head && StepA(initial, c) == kDead ? 1 : 0;
     }
-    if (flushes != flushes_before) continue;
-    mc.interesting.fill(0);
-    for (int b = 1; b < 256; ++b) {
-      const auto byte = static_cast<std::uint8_t>(b);
-      bool all_boring = boring[cls1[byte]] != 0;
-      if (IsLead(byte)) {
-        all_boring = true;
-        for (int trail = 1; trail < 256 && all_boring; ++trail) {
-          all_boring = boring[cls2[static_cast<std::size_t>(b) << 8 | static_cast<std::size_t>(trail)]] != 0;
-        }
-      }
-      mc.interesting[byte] = all_boring ? 0 : 1;
-    }
-    mc.few_count = 0;
-    for (int b = 1; b < 256; ++b) {
-      if (mc.interesting[static_cast<std::size_t>(b)] == 0) continue;
-      if (mc.few_count < 4) mc.few[static_cast<std::size_t>(mc.few_count)] = static_cast<std::uint8_t>(b);
-      mc.few_count = std::min(mc.few_count + 1, 5);
-    }
-    mc.skip_ready = true;
-    return;
   }
+  mc.interesting.fill(0);
+  for (int b = 1; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    bool all_boring = boring[cls[byte]] != 0;
+    if (IsLead(byte)) {
+      all_boring = true;
+      for (int trail = 1; trail < 256 && all_boring; ++trail) {
+        all_boring = boring[cls[static_cast<std::size_t>(b) << 8 | static_cast<std::size_t>(trail)]] != 0;
+      }
+    }
+    mc.interesting[byte] = all_boring ? 0 : 1;
+  }
+  mc.few.fill(0);
+  mc.few_count = 0;
+  for (int b = 1; b < 256; ++b) {
+    if (mc.interesting[static_cast<std::size_t>(b)] == 0) continue;
+    if (mc.few_count < 4) mc.few[static_cast<std::size_t>(mc.few_count)] = static_cast<std::uint8_t>(b);
+    mc.few_count = std::min(mc.few_count + 1, 5);
+  }
+  mc.skip_ready = true;
 }
 
 namespace {
@@ -645,7 +762,7 @@ const std::uint8_t* FindMarked(const std::uint8_t* p, const std::uint8_t* e,
 
 }  // namespace
 
-std::size_t TREFastMatcher::Impl::Skip(MetaCache& mc, const std::uint8_t* t, std::size_t q,
+std::size_t TREFastMatcher::Impl::Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q,
                                        std::size_t n) const {
   // The last byte is left to the reader: a lead byte there is a one-byte code. A byte found may be
   // the second byte of a character; the bytes before it tell (an even run of lead bytes before a
@@ -668,11 +785,20 @@ std::size_t TREFastMatcher::Impl::Bytes() const {
                       flags.capacity() + a_index.Bytes();
   for (const MetaCache& mc : meta) {
     bytes += mc.states.capacity() * sizeof(Meta) + mc.groups.capacity() * sizeof(std::int32_t) +
-             mc.next.capacity() * sizeof(MetaEntry) + mc.actions.capacity() * sizeof(Action) +
-             mc.index.Bytes();
+             (mc.next.capacity() + mc.action_of.capacity()) * sizeof(std::int32_t) +
+             mc.actions.capacity() * sizeof(Action) + mc.index.Bytes();
     bytes += mc.action_bytes;
   }
   return bytes;
+}
+
+bool TREFastMatcher::Impl::OverBudget(std::size_t extra_entries) const {
+  // Each table keeps room for the next step below the largest row a packed entry can hold.
+  if (next.size() + extra_entries > kMaxEntries) return true;
+  for (const MetaCache& mc : meta) {
+    if (mc.next.size() + extra_entries > kMaxEntries) return true;
+  }
+  return Bytes() > budget;
 }
 
 void TREFastMatcher::Impl::Flush() {
@@ -685,6 +811,7 @@ void TREFastMatcher::Impl::Flush() {
     mc.states = {};
     mc.groups = {};
     mc.next = {};
+    mc.action_of = {};
     mc.actions = {};
     mc.action_bytes = 0;
     mc.index.Clear();
@@ -693,14 +820,21 @@ void TREFastMatcher::Impl::Flush() {
     mc.start[0] = mc.start[1] = kDead;
     mc.skip_ready = false;
   }
+  // At a line head the walks with and without the line-head transition run as one.
   std::fill(tmp.begin(), tmp.end(), 0);
   AddClosure(tmp.data(), entry_state);
-  initial = Intern(tmp.data());
-  // At a line head the walks with and without the line-head transition run as one.
+  std::vector<std::uint64_t> head(tmp);
   for (const auto& [from, to] : head_moves) {
-    if (Has(SetOf(initial), from)) AddClosure(tmp.data(), to);
+    if (Has(tmp.data(), from)) AddClosure(head.data(), to);
   }
-  head_initial = Intern(tmp.data());
+  init_set.assign(words, 0);
+  head_set.assign(words, 0);
+  for (std::size_t w = 0; w < words; ++w) {
+    init_set[w] = tmp[w] & live_mask[w];
+    head_set[w] = head[w] & live_mask[w];
+  }
+  initial = Intern(init_set.data(), true);
+  head_initial = Intern(head_set.data(), true);
 }
 
 std::int32_t TREFastMatcher::Impl::ReinternAfterFlush(std::int32_t a) {
@@ -710,7 +844,7 @@ std::int32_t TREFastMatcher::Impl::ReinternAfterFlush(std::int32_t a) {
   }
   const std::vector<std::uint64_t> saved(SetOf(a), SetOf(a) + words);
   Flush();
-  return Intern(saved.data());
+  return Intern(saved.data(), true);
 }
 
 std::int32_t TREFastMatcher::Impl::ReinternMetaAfterFlush(MetaCache& mc, std::int32_t m) {
@@ -723,7 +857,7 @@ std::int32_t TREFastMatcher::Impl::ReinternMetaAfterFlush(MetaCache& mc, std::in
   }
   Flush();
   std::vector<std::int32_t> groups;
-  for (const auto& s : sets) groups.push_back(s.empty() ? kDead : Intern(s.data()));
+  for (const auto& s : sets) groups.push_back(s.empty() ? kDead : Intern(s.data(), true));
   return InternMeta(mc, groups.data(), groups.size(), from.fresh_kind, from.matched);
 }
 
@@ -745,27 +879,45 @@ std::optional<MatchSpan> TREFastMatcher::Impl::LiteralSearch(const std::uint8_t*
 std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std::size_t n, std::size_t pos,
                                                       bool at_head, std::uint8_t sep) {
   if (literal) return LiteralSearch(t, n, pos);
+  if (walks_only) return SearchByWalks(t, n, pos, at_head, sep);
   MetaCache& mc = meta[sep == 10 ? 1 : 0];
   const std::uint32_t sep_cls = sep == 10 ? lf_cls : cr_cls;
   if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
-  std::int32_t m = StartMeta(mc, at_head);
+  const std::size_t stride = static_cast<std::size_t>(ncls);
+  // The list is held as its row in mc.next; lists are numbered by row / stride.
+  std::size_t row = static_cast<std::size_t>(StartMeta(mc, at_head)) * stride;
+  std::size_t idle_row = static_cast<std::size_t>(StartMeta(mc, false)) * stride;
   std::size_t q = pos;
   std::size_t last_end = 0;
-  const std::size_t stride = static_cast<std::size_t>(ncls);
-  while (q < n) {
-    if (m == mc.start[0] && mc.skip_ready) {
-      q = Skip(mc, t, q, n);
-      if (q >= n) break;
+  const std::uint16_t* const classes = cls.data();
+  for (;;) {
+    if (q >= n) break;
+    if (row == idle_row && mc.skip_ready) q = Skip(mc, t, q, n);
+    // The common moves: known, nothing to record, to a list that is neither idle nor a single walk.
+    // The last byte is left to the step below, which knows that it has no byte after it.
+    const std::int32_t* const mnext = mc.next.data();
+    while (q + 1 < n) {
+      const std::uint32_t b = t[q];
+      const std::uint32_t two = kLeadTable[b];
+      const std::uint32_t c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
+      const std::int32_t e = mnext[row + c];
+      if ((e & kMSpecial) != 0) break;
+      row = static_cast<std::size_t>(e >> kShift);
+      q += 1 + two;
     }
+    if (q >= n) break;
     std::size_t len;
     const std::uint32_t c = ReadClass(t, q, n, len);
-    MetaEntry e = mc.next[static_cast<std::size_t>(m) * stride + c];
-    if (e.target == kUnknown) {
+    std::int32_t e = mc.next[row + c];
+    if (e == kMetaUnknown) {
+      auto m = static_cast<std::int32_t>(row / stride);
       e = ComputeMeta(mc, m, c, sep_cls);
+      row = static_cast<std::size_t>(m) * stride;
       if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
+      idle_row = static_cast<std::size_t>(StartMeta(mc, false)) * stride;
     }
-    if (e.action != 0) {
-      const Action& action = mc.actions[static_cast<std::size_t>(e.action)];
+    if ((e & kMAction) != 0) {
+      const Action& action = mc.actions[static_cast<std::size_t>(mc.action_of[row + c])];
       if (action.match_event) last_end = q;
       const std::size_t count = action.src.size();
       for (std::size_t j = 0; j < count; ++j) {
@@ -774,18 +926,27 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
       }
       std::copy(starts_tmp.begin(), starts_tmp.begin() + static_cast<std::ptrdiff_t>(count), starts.begin());
       if (action.definitive) {
-        const Meta& to = mc.states[static_cast<std::size_t>(e.target)];
+        const Meta& to = mc.states[static_cast<std::size_t>(e >> kShift) / stride];
         const std::int32_t a = mc.groups[to.group_begin];
-        return WalkLongest(t, n, sep, q + len, a, starts[0], last_end);
+        return WalkLongest(t, n, sep, q + len, PackA(a), starts[0], last_end);
       }
     }
-    m = e.target;
+    row = static_cast<std::size_t>(e >> kShift);
     q += len;
+    if ((e & kMSingle) != 0) {
+      auto m = static_cast<std::int32_t>(row / stride);
+      const std::int32_t a = mc.groups[mc.states[static_cast<std::size_t>(m)].group_begin];
+      std::optional<MatchSpan> result;
+      if (WalkSingle(mc, t, n, sep, sep_cls, q, PackA(a), starts[0], m, result)) return result;
+      row = static_cast<std::size_t>(m) * stride;
+      if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
+      idle_row = static_cast<std::size_t>(StartMeta(mc, false)) * stride;
+    }
   }
 
   // At the end of the text every group stops; a fresh start there that is no line head matches only
   // through a line-tail anchor.
-  const Meta& at_end = mc.states[static_cast<std::size_t>(m)];
+  const Meta& at_end = mc.states[row / stride];
   for (std::uint32_t i = 0; i < at_end.group_count; ++i) {
     const std::int32_t a = mc.groups[at_end.group_begin + i];
     if (a == kDead) continue;
@@ -798,22 +959,72 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
   return std::nullopt;
 }
 
+bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std::size_t n, std::uint8_t sep,
+                                      std::uint32_t sep_cls, std::size_t& q, std::int32_t a,
+                                      std::size_t start, std::int32_t& m, std::optional<MatchSpan>& result) {
+  // One unmatched group whose set holds the whole initial set: a fresh start would bring nothing of its
+  // own, so the list stays this one group for as long as every set reached covers the initial set
+  // again, and the search is one walk over the single states. It ends with the result when the group
+  // matches or the text ends, or hands back a list (in m, the group's start in starts[0]) at q.
+  const std::uint32_t head_lf = head_used ? lf_cls : ~std::uint32_t{0};
+  for (;;) {
+    if (q >= n) {
+      result = (a & (kAcc | kTail)) != 0 ? std::optional<MatchSpan>(MatchSpan{start, n}) : std::nullopt;
+      return true;
+    }
+    std::size_t len;
+    const std::uint32_t c = ReadClass(t, q, n, len);
+    if ((a & (kAcc | kTail)) != 0 && ((a & kAcc) != 0 || c == sep_cls)) {
+      result = WalkLongest(t, n, sep, q, a, start, q);
+      return true;
+    }
+    std::int32_t e = next[static_cast<std::size_t>(a >> kShift) + c];
+    if (e == kUnknown) {
+      std::int32_t id = IdOfA(a);
+      if (OverBudget(static_cast<std::size_t>(ncls))) {
+        id = ReinternAfterFlush(id);
+        a = PackA(id);
+      }
+      e = StepA(id, c);
+    }
+    if (e == kDead || (e & (c == head_lf ? kCoversHead : kCoversInit)) == 0) {
+      const std::int32_t g = IdOfA(a);
+      m = InternMeta(mc, &g, 1, kNoFresh, 0);
+      starts[0] = start;
+      return false;
+    }
+    a = e;
+    q += len;
+  }
+}
+
 MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep,
                                             std::size_t q, std::int32_t a, std::size_t start,
                                             std::size_t last_end) {
-  const std::size_t stride = static_cast<std::size_t>(ncls);
-  while (a != kDead) {
-    const std::uint8_t f = flags[static_cast<std::size_t>(a)];
-    if (f != 0 && ((f & kAcc) != 0 || q >= n || t[q] == sep)) last_end = q;
-    if (q >= n) break;
+  if (a == kDead) return MatchSpan{start, last_end};
+  const std::uint16_t* const classes = cls.data();
+  for (;;) {
+    if ((a & (kAcc | kTail)) != 0 && ((a & kAcc) != 0 || q >= n || t[q] == sep)) last_end = q;
     std::size_t len;
-    const std::uint32_t c = ReadClass(t, q, n, len);
-    std::int32_t to = next[static_cast<std::size_t>(a) * stride + c];
-    if (to == kUnknown) {
-      if (OverBudget()) a = ReinternAfterFlush(a);
-      to = NextA(a, c);
+    std::uint32_t c;
+    if (q + 1 < n) {
+      const std::uint32_t b = t[q];
+      const std::uint32_t two = kLeadTable[b];
+      c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
+      len = 1 + two;
+    } else {
+      if (q >= n) break;
+      c = ReadClass(t, q, n, len);
     }
-    a = to;
+    std::int32_t e = next[static_cast<std::size_t>(a >> kShift) + c];
+    if (e < 0) {
+      if (e == kDead) break;
+      std::int32_t id = IdOfA(a);
+      if (OverBudget(static_cast<std::size_t>(ncls))) id = ReinternAfterFlush(id);
+      e = StepA(id, c);
+      if (e == kDead) break;
+    }
+    a = e;
     q += len;
   }
   return MatchSpan{start, last_end};
@@ -823,15 +1034,17 @@ std::optional<std::size_t> TREFastMatcher::Impl::WalkFrom(const std::uint8_t* t,
                                                           std::uint8_t sep, std::size_t q, std::int32_t a) {
   std::optional<std::size_t> result;
   while (a != kDead) {
-    const std::uint8_t f = flags[static_cast<std::size_t>(a)];
-    if ((f & kAcc) != 0 || ((f & kTail) != 0 && (q >= n || t[q] == sep))) result = q;
+    if ((a & kAcc) != 0 || ((a & kTail) != 0 && (q >= n || t[q] == sep))) result = q;
     if (q >= n) break;
     std::size_t len;
     const std::uint32_t c = ReadClass(t, q, n, len);
-    if (next[static_cast<std::size_t>(a) * static_cast<std::size_t>(ncls) + c] == kUnknown && OverBudget()) {
-      a = ReinternAfterFlush(a);
+    std::int32_t e = next[static_cast<std::size_t>(a >> kShift) + c];
+    if (e == kUnknown) {
+      std::int32_t id = IdOfA(a);
+      if (OverBudget(static_cast<std::size_t>(ncls))) id = ReinternAfterFlush(id);
+      e = StepA(id, c);
     }
-    a = NextA(a, c);
+    a = e;
     q += len;
   }
   return result;
@@ -843,13 +1056,13 @@ std::optional<MatchSpan> TREFastMatcher::Impl::SearchByWalks(const std::uint8_t*
   // The walks are made over the states built on demand; a flush between walks renews initial and
   // head_initial, so they are read afresh for every walk.
   if (at_head) {
-    if (const auto end = WalkFrom(t, n, sep, pos, head_initial)) return MatchSpan{pos, *end};
+    if (const auto end = WalkFrom(t, n, sep, pos, PackA(head_initial))) return MatchSpan{pos, *end};
   }
   std::size_t p = pos;
   while (p < n) {
-    if (const auto end = WalkFrom(t, n, sep, p, initial)) return MatchSpan{p, *end};
+    if (const auto end = WalkFrom(t, n, sep, p, PackA(initial))) return MatchSpan{p, *end};
     if (t[p] == '\n' && head_used) {
-      if (const auto end = WalkFrom(t, n, sep, p + 1, head_initial)) return MatchSpan{p + 1, *end};
+      if (const auto end = WalkFrom(t, n, sep, p + 1, PackA(head_initial))) return MatchSpan{p + 1, *end};
     }
     std::size_t len;
     ReadClass(t, p, n, len);

@@ -90,7 +90,13 @@ class Generator {
                                          "[^\\r\\n]",
                                          "\\x0082",
                                          "\\t"};
-    if (depth > 0 && Below(6) == 0) return "(" + Pattern(depth - 1) + ")";
+    if (depth > 0 && Below(6) == 0) {
+      // Appended piece by piece: "(" + string draws a false overlap warning from GCC 12 at -O2.
+      std::string group = "(";
+      group += Pattern(depth - 1);
+      group += ')';
+      return group;
+    }
     return kAtoms[Below(static_cast<int>(std::size(kAtoms)))];
   }
 
@@ -164,6 +170,47 @@ TEST(TREFastMatcher, FindsWhatTheStraightforwardSearchFindsOnRandomPatternsAndTe
     }
   }
   EXPECT_GT(compiled, cases / 2) << "the generator makes mostly faulty patterns";
+}
+
+TEST(TREFastMatcher, KeepsItsMatchesWhenTheBudgetDropsStatesMidSearch) {
+  // A budget of a few states makes nearly every new state drop all others, also while a search holds
+  // a list of groups or walks one group alone; texts are long enough to meet many states.
+  const std::uint64_t cases = EnvCount("ZORVAN_FAST_CASES", 3000) / 20;
+  Generator gen(EnvCount("ZORVAN_FAST_SEED", 932) + 1);
+  TAWKStr awk;
+  std::size_t flushes = 0;
+  for (std::uint64_t i = 0; i < cases; ++i) {
+    const std::string pattern = gen.Pattern();
+    try {
+      awk.SetRegExp(pattern);
+    } catch (const ERegExpParser&) {
+      continue;
+    }
+    TREParser parser(pattern);
+    parser.Run();
+    TRE_NFA nfa(parser, 0xFFFD, 0xFFFE);
+    nfa.Build();
+    const TREFastMatcher small(nfa, 2048);
+    std::string text;
+    for (int j = 0; j < 4; ++j) text += gen.Text();
+    text.resize(TMatchCORE::TextEnd(text));
+    for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
+      awk.SetLineSeparator(sep);
+      const unsigned char sep_byte = sep == mcls_CRLF ? '\r' : '\n';
+      const bool anchors = awk.HasLineHead() || awk.HasLineTail();
+      for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+        const std::optional<MatchSpan> head_ref =
+            anchors ? awk.SearchAtLineHead(text, pos) : awk.SearchSimple(text, pos);
+        const std::string where = testing::PrintToString(pattern) + " in " + testing::PrintToString(text) +
+                                  " from " + std::to_string(pos) + (sep == mcls_CRLF ? " CRLF" : " LF");
+        ASSERT_EQ(Show(small.Search(text, pos, true, sep_byte)), Show(head_ref)) << where;
+        ASSERT_EQ(Show(small.Search(text, pos, false, sep_byte)), Show(awk.SearchMidLine(text, pos)))
+            << where;
+      }
+    }
+    flushes += small.FlushCount();
+  }
+  EXPECT_GT(flushes, cases) << "the budget is too large to drop states";
 }
 
 TEST(TREFastMatcher, AgreesOnHandPickedEdgeCases) {
@@ -241,8 +288,8 @@ TEST(TREFastMatcher, DropsAndRebuildsStatesWhenTheBudgetIsSpent) {
   parser.Run();
   TRE_NFA nfa(parser, 0xFFFD, 0xFFFE);
   nfa.Build();
-  // A budget this small holds a few dozen states, far fewer than the text leads to.
-  const TREFastMatcher small(nfa, 48 * 1024);
+  // A budget this small holds about a hundred states, far fewer than the text leads to.
+  const TREFastMatcher small(nfa, 4 * 1024);
   TAWKStr awk;
   awk.SetRegExp(pattern);
   const std::string text = AbText(6000, 11);
