@@ -46,11 +46,8 @@ bool TemplateIsSound(const ReplaceOptions& options) {
 bool GoesPiecewise(const std::string& path, const platform::File& source, const ReplaceOptions& options,
                    regex::TAWKStr& awk) {
   if (options.dry_run) return false;
-  struct stat st {};
-  if (fstat(source.fd(), &st) != 0 || static_cast<std::size_t>(st.st_size) < kPiecewiseBytes ||
-      st.st_nlink != 1) {
-    return false;
-  }
+  const struct stat& st = source.StatusAtOpen();
+  if (static_cast<std::size_t>(st.st_size) < kPiecewiseBytes || st.st_nlink != 1) return false;
   if (options.use_regexp) {
     // A faulty pattern goes the whole way, where its error comes at the moment it always comes.
     try {

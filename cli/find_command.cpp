@@ -1,7 +1,5 @@
 // `zorvan-batch find`: the matches that `replace` would replace, as offsets in the joined text or in the
 // stored bytes, or counted per file. No file is changed.
-#include <sys/stat.h>
-
 #include <ostream>
 #include <string>
 #include <utility>
@@ -62,9 +60,7 @@ void FindInText(std::string_view text, std::size_t base, bool last, const regex:
 // Returns true when the open file is large enough to be searched piece by piece and line_bound tells
 // that no match can span a line end.
 bool GoesPiecewise(const platform::File& file, bool line_bound) {
-  struct stat st {};
-  return line_bound && fstat(file.fd(), &st) == 0 &&
-         static_cast<std::size_t>(st.st_size) >= batch::kPiecewiseBytes;
+  return line_bound && static_cast<std::size_t>(file.StatusAtOpen().st_size) >= batch::kPiecewiseBytes;
 }
 
 // FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text,

@@ -50,13 +50,13 @@ bool OthersHoldLock(int fd) {
   return probe.l_type != F_UNLCK;
 }
 
-// Opens path with flags; returns the descriptor of a regular file in blocking mode, or -1.
-int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+// Opens path with flags; returns the descriptor of a regular file and sets st to its status, or returns -1.
+// The descriptor stays non-blocking (so that opening a FIFO never waits), which reading and writing a regular
+// file do not heed.
+int OpenRegular(const std::string& path, int flags, struct stat& st, mode_t mode = 0) {
   const int fd = open(path.c_str(), flags | kOpenFlags, mode);
   if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     CloseQuietly(fd);
     return -1;
   }
@@ -65,12 +65,11 @@ int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
 
 // Opens an existing file for writing, or makes a new one; refuses an existing file without write bits, as the
 // file system of a read-only file does even for an administrator. Returns -1 on failure.
-int OpenWritable(const std::string& path) {
+int OpenWritable(const std::string& path, struct stat& st) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = OpenRegular(path, O_WRONLY);
+    int fd = OpenRegular(path, O_WRONLY, st);
     if (fd >= 0) {
-      struct stat st {};
-      if (fstat(fd, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         CloseQuietly(fd);
         return -1;
       }
@@ -78,7 +77,7 @@ int OpenWritable(const std::string& path) {
     }
     if (errno != ENOENT) return -1;
     // O_EXCL tells a file that we made (whose mode the umask decides) from one that appeared meanwhile.
-    fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL, st, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -89,7 +88,7 @@ int OpenWritable(const std::string& path) {
 File::~File() { Reset(); }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), writable_(other.writable_) {
+    : fd_(other.fd_), path_(std::move(other.path_)), writable_(other.writable_), status_(other.status_) {
   other.fd_ = -1;
 }
 
@@ -99,6 +98,7 @@ File& File::operator=(File&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     writable_ = other.writable_;
+    status_ = other.status_;
     other.fd_ = -1;
   }
   return *this;
@@ -112,16 +112,18 @@ void File::Reset() noexcept {
 File File::OpenRead(const std::string& path, ShareMode mode) {
   if (mode == ShareMode::kNoShare) {
     // An exclusive lock needs a descriptor open for writing; it is only used for the lock, never written.
-    const int fd = OpenRegular(path, O_RDWR);
+    struct stat st {};
+    const int fd = OpenRegular(path, O_RDWR, st);
     if (fd >= 0) {
-      File file(fd, path, false);
+      File file(fd, path, false, st);
       if (!Lock(fd, F_WRLCK)) throw EFOpenError(path);
       return file;
     }
   }
-  const int fd = OpenRegular(path, O_RDONLY);
+  struct stat st {};
+  const int fd = OpenRegular(path, O_RDONLY, st);
   if (fd < 0) throw EFOpenError(path);
-  File file(fd, path, false);
+  File file(fd, path, false, st);
   // Without write access "no sharing" takes the shared lock that keeps writers out, then makes sure that no
   // other open holds the file.
   if (!Lock(fd, F_RDLCK)) throw EFOpenError(path);
@@ -134,18 +136,20 @@ void File::DropShareLock() {
 }
 
 File File::Create(const std::string& path) {
-  const int fd = OpenWritable(path);
+  struct stat st {};
+  const int fd = OpenWritable(path, st);
   if (fd < 0) throw EFCreateError(path);
-  File file(fd, path, true);
+  File file(fd, path, true, st);
   // The lock comes before the cut, so a file that another opener holds keeps its content.
   if (!Lock(fd, F_WRLCK) || ftruncate(fd, 0) != 0) throw EFCreateError(path);
   return file;
 }
 
 File File::OpenForWrite(const std::string& path) {
-  const int fd = OpenWritable(path);
+  struct stat st {};
+  const int fd = OpenWritable(path, st);
   if (fd < 0) return File();
-  File file(fd, path, true);
+  File file(fd, path, true, st);
   if (!Lock(fd, F_WRLCK)) return File();
   return file;
 }

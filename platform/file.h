@@ -10,6 +10,8 @@
 // the file" by keeping a File of their own open on it. Only regular files can be opened.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,16 +72,21 @@ class File {
   bool IsOpen() const { return fd_ >= 0; }
   // The path the File was opened with.
   const std::string& Path() const { return path_; }
+  // The file's status as it was when the file was opened (size, links, owner, mode), read without a
+  // further system call.
+  const struct stat& StatusAtOpen() const { return status_; }
 
  private:
-  // Takes over an open descriptor; writable tells whether Write may use it.
-  File(int fd, std::string path, bool writable) : fd_(fd), path_(std::move(path)), writable_(writable) {}
+  // Takes over an open descriptor with its status; writable tells whether Write may use it.
+  File(int fd, std::string path, bool writable, const struct stat& status)
+      : fd_(fd), path_(std::move(path)), writable_(writable), status_(status) {}
   // Closes the descriptor, ignoring errors.
   void Reset() noexcept;
 
   int fd_ = -1;
   std::string path_;
   bool writable_ = false;
+  struct stat status_ {};
 };
 
 }  // namespace platform
