@@ -258,7 +258,9 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
   constexpr std::size_t kFlushBytes = 256 * 1024;
   std::vector<std::string> parts;
   bool prepared = false;
-  std::string buffer;
+  // The buffer keeps its memory from call to call: a file replaced piece by piece calls once per piece.
+  std::string& buffer = piece_buffer_;
+  buffer.clear();
   std::size_t copied = 0;
   const auto flush = [&] {
     if (!buffer.empty()) sink(buffer);

@@ -102,6 +102,8 @@ class TAWKStr : public TMatchCORE {
   SearchFn search_proc_ = &TMatchCORE::SearchSimple;
   // Which search finds the matches.
   TMatchMethod match_method_ = mm_Fast;
+  // Where ReplaceAllTo gathers small pieces before they go to its sink.
+  mutable std::string piece_buffer_;
 };
 
 }  // namespace regex
