@@ -52,6 +52,9 @@ constexpr std::int32_t kMSpecial = kMAction | kMIdle | kMSingle;
 constexpr std::size_t kMaxEntries = std::size_t{1} << 27;
 // The largest table of closures kept for the NFA's states, in bytes.
 constexpr std::size_t kClosureTableBytes = std::size_t{8} << 20;
+
+// The largest tables for stepping sets held in one word, in bytes.
+constexpr std::size_t kBitTableBytes = std::size_t{4} << 20;
 // How the newest group of a list of groups began: it is no fresh start.
 constexpr std::uint8_t kNoFresh = 0;
 // It began at the current position, which is no line head.
@@ -234,6 +237,25 @@ struct TREFastMatcher::Impl {
   // a pattern is searched by single walks, which add one state at a time.
   bool walks_only = false;
 
+  // --- single walks over sets held in one word (bit i: the i-th live NFA state) ---
+  // Per NFA state, its bit, or -1 for a state that is not live.
+  std::vector<int> bit_of;
+  // The number of bytes of a word that live states use.
+  int bit_chunks = 0;
+  // True when the live states fit one word and the tables their budget.
+  bool bits_possible = false;
+  // True once single walks use the word sets; set when the single states' table grows large.
+  bool bits_on = false;
+  // The size of the single states' table at which bits_on is set.
+  std::size_t bits_after = kBitWalksAfterBytes;
+  // Per class, per byte of the word, per value of that byte: the set its states move to.
+  std::vector<std::uint64_t> bit_moves;
+  // The exit state, the states with a line-tail move, and the initial sets, as words.
+  std::uint64_t bit_acc = 0;
+  std::uint64_t bit_tail = 0;
+  std::uint64_t bit_init = 0;
+  std::uint64_t bit_head = 0;
+
   // --- scratch ---
   std::vector<std::uint64_t> tmp;
   std::vector<std::uint64_t> acc_set;
@@ -243,7 +265,7 @@ struct TREFastMatcher::Impl {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> starts_tmp;
 
-  Impl(const TRE_NFA& nfa, std::size_t budget_bytes);
+  Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::size_t bit_walks_after);
 
   void CopyNfa(const TRE_NFA& nfa);
   void BuildMasks();
@@ -317,21 +339,47 @@ struct TREFastMatcher::Impl {
   bool WalkSingle(MetaCache& mc, const std::uint8_t* t, std::size_t n, std::uint8_t sep,
                   std::uint32_t sep_cls, std::size_t& q, std::int32_t a, std::size_t start, std::int32_t& m,
                   std::optional<MatchSpan>& result);
+  bool WalkSingleBits(MetaCache& mc, const std::uint8_t* t, std::size_t n, std::uint8_t sep,
+                      std::uint32_t sep_cls, std::size_t& q, std::uint64_t s, std::size_t start,
+                      std::int32_t& m, std::optional<MatchSpan>& result);
+  std::int32_t ListAfterDeath(MetaCache& mc, std::uint32_t c);
   MatchSpan WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q, std::int32_t a,
                         std::size_t start, std::size_t last_end);
+  MatchSpan WalkLongestBits(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q,
+                            std::uint64_t s, std::size_t start, std::size_t last_end) const;
+
+  // --- word sets ---
+  void PrepareBits();
+  void BuildBitMoves();
+  // Returns the set of state a as a word.
+  std::uint64_t ToBits(std::int32_t a) const {
+    return SetToBits(set_words.data() + static_cast<std::size_t>(a) * words);
+  }
+  std::uint64_t SetToBits(const std::uint64_t* s) const;
+  std::int32_t FromBits(std::uint64_t s);
+  // Returns the set that s moves to on class c.
+  std::uint64_t StepBits(std::uint64_t s, std::uint32_t c) const {
+    const std::uint64_t* table =
+        bit_moves.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(bit_chunks) * 256;
+    std::uint64_t to = 0;
+    for (; s != 0; s >>= 8, table += 256) to |= table[s & 0xFF];
+    return to;
+  }
   std::optional<std::size_t> WalkFrom(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q,
                                       std::int32_t a);
   std::optional<MatchSpan> SearchByWalks(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
                                          std::uint8_t sep);
 };
 
-TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes) : budget(budget_bytes) {
+TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::size_t bit_walks_after)
+    : budget(budget_bytes), bits_after(bit_walks_after) {
   CopyNfa(nfa);
   words = static_cast<std::size_t>(nfa_states) / 64 + 1;
   BuildMasks();
   BuildClasses();
   DetectLiteral(nfa);
   walks_only = (static_cast<std::size_t>(nfa_states) + 4) * static_cast<std::size_t>(ncls) > kMaxEntries / 4;
+  PrepareBits();
   tmp.assign(words, 0);
   acc_set.assign(words, 0);
   starts.assign(static_cast<std::size_t>(nfa_states) + 2, 0);
@@ -541,7 +589,82 @@ std::int32_t TREFastMatcher::Impl::StepA(std::int32_t a, std::uint32_t c) {
   for (std::size_t w = 0; w < words; ++w) tmp[w] &= live_mask[w];
   const std::int32_t target = PackA(Intern(tmp.data()));
   next[at] = target;
+  if (bits_possible && !bits_on && next.size() * sizeof(std::int32_t) >= bits_after) BuildBitMoves();
   return target;
+}
+
+void TREFastMatcher::Impl::PrepareBits() {
+  bit_of.assign(static_cast<std::size_t>(nfa_states), -1);
+  int live = 0;
+  for (int i = 0; i < nfa_states; ++i) {
+    if ((live_mask[static_cast<std::size_t>(i) >> 6] >> (i & 63) & 1) != 0)
+      bit_of[static_cast<std::size_t>(i)] = live++;
+  }
+  bit_chunks = (live + 7) / 8;
+  const std::size_t table_bytes =
+      static_cast<std::size_t>(ncls) * static_cast<std::size_t>(bit_chunks) * 256 * sizeof(std::uint64_t);
+  bits_possible = live <= 64 && table_bytes <= kBitTableBytes;
+}
+
+void TREFastMatcher::Impl::BuildBitMoves() {
+  // The move of a byte's value is the union of the moves of its bits, each built from the one with
+  // its lowest bit cleared.
+  bits_on = true;
+  bit_moves.assign(static_cast<std::size_t>(ncls) * static_cast<std::size_t>(bit_chunks) * 256, 0);
+  std::vector<std::uint64_t> single(64);
+  std::vector<std::uint64_t> set(words);
+  for (std::uint32_t c = 1; c < static_cast<std::uint32_t>(ncls); ++c) {
+    std::fill(single.begin(), single.end(), 0);
+    const TREChar code = rep[c];
+    for (int i = 0; i < nfa_states; ++i) {
+      const int bit = bit_of[static_cast<std::size_t>(i)];
+      if (bit < 0) continue;
+      std::fill(set.begin(), set.end(), 0);
+      for (std::uint32_t r = range_begin[static_cast<std::size_t>(i)];
+           r < range_begin[static_cast<std::size_t>(i) + 1]; ++r) {
+        if (ranges[r].lo <= code && code <= ranges[r].hi) AddMove(set.data(), ranges[r].target);
+      }
+      single[static_cast<std::size_t>(bit)] = SetToBits(set.data());
+    }
+    std::uint64_t* table =
+        bit_moves.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(bit_chunks) * 256;
+    for (int k = 0; k < bit_chunks; ++k, table += 256) {
+      for (int v = 1; v < 256; ++v) {
+        table[v] = table[v & (v - 1)] |
+                   single[static_cast<std::size_t>(k * 8 + __builtin_ctz(static_cast<unsigned>(v)))];
+      }
+    }
+  }
+  std::vector<std::uint64_t> exit_set(words, 0);
+  exit_set[static_cast<std::size_t>(exit_state) >> 6] |= std::uint64_t{1} << (exit_state & 63);
+  bit_acc = SetToBits(exit_set.data());
+  bit_tail = SetToBits(tail_mask.data());
+  bit_init = SetToBits(init_set.data());
+  bit_head = SetToBits(head_set.data());
+}
+
+std::uint64_t TREFastMatcher::Impl::SetToBits(const std::uint64_t* s) const {
+  // States that are not live have no bit; a set made by the closures may hold them.
+  std::uint64_t to = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t b = s[w] & live_mask[w]; b != 0; b &= b - 1) {
+      to |= std::uint64_t{1} << bit_of[w * 64 + static_cast<std::size_t>(__builtin_ctzll(b))];
+    }
+  }
+  return to;
+}
+
+std::int32_t TREFastMatcher::Impl::FromBits(std::uint64_t s) {
+  // The caller holds no state of the tables, so the budget may drop them all here.
+  if (s == 0) return kDead;
+  if (OverBudget(static_cast<std::size_t>(ncls))) Flush();
+  std::fill(tmp.begin(), tmp.end(), 0);
+  for (int i = 0; i < nfa_states; ++i) {
+    const int bit = bit_of[static_cast<std::size_t>(i)];
+    if (bit >= 0 && (s >> bit & 1) != 0)
+      tmp[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+  return Intern(tmp.data(), true);
 }
 
 std::int32_t TREFastMatcher::Impl::InternMeta(MetaCache& mc, const std::int32_t* g, std::size_t count,
@@ -965,7 +1088,8 @@ bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std:
   // One unmatched group whose set holds the whole initial set: a fresh start would bring nothing of its
   // own, so the list stays this one group for as long as every set reached covers the initial set
   // again, and the search is one walk over the single states. It ends with the result when the group
-  // matches or the text ends, or hands back a list (in m, the group's start in starts[0]) at q.
+  // matches or the text ends, or hands back a list in m at q (with the group's start in starts[0]).
+  if (bits_on) return WalkSingleBits(mc, t, n, sep, sep_cls, q, ToBits(IdOfA(a)), start, m, result);
   const std::uint32_t head_lf = head_used ? lf_cls : ~std::uint32_t{0};
   for (;;) {
     if (q >= n) {
@@ -980,6 +1104,7 @@ bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std:
     }
     std::int32_t e = next[static_cast<std::size_t>(a >> kShift) + c];
     if (e == kUnknown) {
+      if (bits_on) return WalkSingleBits(mc, t, n, sep, sep_cls, q, ToBits(IdOfA(a)), start, m, result);
       std::int32_t id = IdOfA(a);
       if (OverBudget(static_cast<std::size_t>(ncls))) {
         id = ReinternAfterFlush(id);
@@ -987,7 +1112,12 @@ bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std:
       }
       e = StepA(id, c);
     }
-    if (e == kDead || (e & (c == head_lf ? kCoversHead : kCoversInit)) == 0) {
+    if (e == kDead) {
+      m = ListAfterDeath(mc, c);
+      q += len;
+      return false;
+    }
+    if ((e & (c == head_lf ? kCoversHead : kCoversInit)) == 0) {
       const std::int32_t g = IdOfA(a);
       m = InternMeta(mc, &g, 1, kNoFresh, 0);
       starts[0] = start;
@@ -998,10 +1128,51 @@ bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std:
   }
 }
 
+bool TREFastMatcher::Impl::WalkSingleBits(MetaCache& mc, const std::uint8_t* t, std::size_t n,
+                                          std::uint8_t sep, std::uint32_t sep_cls, std::size_t& q,
+                                          std::uint64_t s, std::size_t start, std::int32_t& m,
+                                          std::optional<MatchSpan>& result) {
+  // The same walk over sets held in one word.
+  const std::uint32_t head_lf = head_used ? lf_cls : ~std::uint32_t{0};
+  for (;;) {
+    if (q >= n) {
+      result = (s & (bit_acc | bit_tail)) != 0 ? std::optional<MatchSpan>(MatchSpan{start, n}) : std::nullopt;
+      return true;
+    }
+    std::size_t len;
+    const std::uint32_t c = ReadClass(t, q, n, len);
+    if ((s & bit_acc) != 0 || ((s & bit_tail) != 0 && c == sep_cls)) {
+      result = WalkLongestBits(t, n, sep, q, s, start, q);
+      return true;
+    }
+    const std::uint64_t to = StepBits(s, c);
+    if (to == 0) {
+      m = ListAfterDeath(mc, c);
+      q += len;
+      return false;
+    }
+    if (((c == head_lf ? bit_head : bit_init) & ~to) != 0) {
+      const std::int32_t g = FromBits(s);
+      m = InternMeta(mc, &g, 1, kNoFresh, 0);
+      starts[0] = start;
+      return false;
+    }
+    s = to;
+    q += len;
+  }
+}
+
+std::int32_t TREFastMatcher::Impl::ListAfterDeath(MetaCache& mc, std::uint32_t c) {
+  // The lone unmatched group died on c: only the fresh start after c is left, which is the idle list,
+  // or at a line head the list that starts there.
+  return StartMeta(mc, head_used && c == lf_cls);
+}
+
 MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep,
                                             std::size_t q, std::int32_t a, std::size_t start,
                                             std::size_t last_end) {
   if (a == kDead) return MatchSpan{start, last_end};
+  if (bits_on) return WalkLongestBits(t, n, sep, q, ToBits(IdOfA(a)), start, last_end);
   const std::uint16_t* const classes = cls.data();
   for (;;) {
     if ((a & (kAcc | kTail)) != 0 && ((a & kAcc) != 0 || q >= n || t[q] == sep)) last_end = q;
@@ -1019,12 +1190,36 @@ MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n
     std::int32_t e = next[static_cast<std::size_t>(a >> kShift) + c];
     if (e < 0) {
       if (e == kDead) break;
+      if (bits_on) return WalkLongestBits(t, n, sep, q, ToBits(IdOfA(a)), start, last_end);
       std::int32_t id = IdOfA(a);
       if (OverBudget(static_cast<std::size_t>(ncls))) id = ReinternAfterFlush(id);
       e = StepA(id, c);
       if (e == kDead) break;
     }
     a = e;
+    q += len;
+  }
+  return MatchSpan{start, last_end};
+}
+
+MatchSpan TREFastMatcher::Impl::WalkLongestBits(const std::uint8_t* t, std::size_t n, std::uint8_t sep,
+                                                std::size_t q, std::uint64_t s, std::size_t start,
+                                                std::size_t last_end) const {
+  const std::uint16_t* const classes = cls.data();
+  while (s != 0) {
+    if ((s & bit_acc) != 0 || ((s & bit_tail) != 0 && (q >= n || t[q] == sep))) last_end = q;
+    std::size_t len;
+    std::uint32_t c;
+    if (q + 1 < n) {
+      const std::uint32_t b = t[q];
+      const std::uint32_t two = kLeadTable[b];
+      c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
+      len = 1 + two;
+    } else {
+      if (q >= n) break;
+      c = ReadClass(t, q, n, len);
+    }
+    s = StepBits(s, c);
     q += len;
   }
   return MatchSpan{start, last_end};
@@ -1072,8 +1267,8 @@ std::optional<MatchSpan> TREFastMatcher::Impl::SearchByWalks(const std::uint8_t*
   return std::nullopt;
 }
 
-TREFastMatcher::TREFastMatcher(const TRE_NFA& nfa, std::size_t budget)
-    : impl_(std::make_unique<Impl>(nfa, budget)) {}
+TREFastMatcher::TREFastMatcher(const TRE_NFA& nfa, std::size_t budget, std::size_t bit_walks_after)
+    : impl_(std::make_unique<Impl>(nfa, budget, bit_walks_after)) {}
 
 TREFastMatcher::~TREFastMatcher() = default;
 

@@ -39,12 +39,18 @@ struct MatchSpan {
 
 // The largest number of bytes that one pattern's states on demand may take before they are dropped.
 inline constexpr std::size_t kLazyDfaBudget = std::size_t{768} << 20;
+// The size of the table of single states beyond which walks of one candidate step sets of NFA states
+// held in one machine word instead (for patterns with at most 64 NFA states that matter): a table that
+// large misses the nearer caches on nearly every character.
+inline constexpr std::size_t kBitWalksAfterBytes = std::size_t{256} << 10;
 
 // Searches with one pattern; made from its NFA, which may go once the constructor returns.
 class TREFastMatcher {
  public:
-  // Copies what the searches need from nfa; budget bounds the bytes of states built on demand.
-  explicit TREFastMatcher(const TRE_NFA& nfa, std::size_t budget = kLazyDfaBudget);
+  // Copies what the searches need from nfa; budget bounds the bytes of states built on demand, and
+  // bit_walks_after is the table size at which walks change to sets held in a word (0: from the start).
+  explicit TREFastMatcher(const TRE_NFA& nfa, std::size_t budget = kLazyDfaBudget,
+                          std::size_t bit_walks_after = kBitWalksAfterBytes);
   ~TREFastMatcher();
   TREFastMatcher(const TREFastMatcher&) = delete;
   TREFastMatcher& operator=(const TREFastMatcher&) = delete;

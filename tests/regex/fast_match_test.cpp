@@ -172,45 +172,59 @@ TEST(TREFastMatcher, FindsWhatTheStraightforwardSearchFindsOnRandomPatternsAndTe
   EXPECT_GT(compiled, cases / 2) << "the generator makes mostly faulty patterns";
 }
 
-TEST(TREFastMatcher, KeepsItsMatchesWhenTheBudgetDropsStatesMidSearch) {
+TEST(TREFastMatcher, KeepsItsMatchesWhenStatesAreDroppedOrWalksStepWordSets) {
   // A budget of a few states makes nearly every new state drop all others, also while a search holds
-  // a list of groups or walks one group alone; texts are long enough to meet many states.
+  // a list of groups or walks one group alone; walks over sets held in a word start with the first
+  // state built instead of once the table is large. Texts are long enough to meet many states.
+  struct Setting {
+    const char* name;
+    std::size_t budget;
+    std::size_t bit_walks_after;
+  };
+  const Setting settings[] = {{"small budget", 2048, kBitWalksAfterBytes},
+                              {"word sets", kLazyDfaBudget, 0},
+                              {"word sets, small budget", 2048, 0}};
   const std::uint64_t cases = EnvCount("ZORVAN_FAST_CASES", 3000) / 20;
-  Generator gen(EnvCount("ZORVAN_FAST_SEED", 932) + 1);
-  TAWKStr awk;
-  std::size_t flushes = 0;
-  for (std::uint64_t i = 0; i < cases; ++i) {
-    const std::string pattern = gen.Pattern();
-    try {
-      awk.SetRegExp(pattern);
-    } catch (const ERegExpParser&) {
-      continue;
-    }
-    TREParser parser(pattern);
-    parser.Run();
-    TRE_NFA nfa(parser, 0xFFFD, 0xFFFE);
-    nfa.Build();
-    const TREFastMatcher small(nfa, 2048);
-    std::string text;
-    for (int j = 0; j < 4; ++j) text += gen.Text();
-    text.resize(TMatchCORE::TextEnd(text));
-    for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
-      awk.SetLineSeparator(sep);
-      const unsigned char sep_byte = sep == mcls_CRLF ? '\r' : '\n';
-      const bool anchors = awk.HasLineHead() || awk.HasLineTail();
-      for (std::size_t pos = 0; pos <= text.size(); ++pos) {
-        const std::optional<MatchSpan> head_ref =
-            anchors ? awk.SearchAtLineHead(text, pos) : awk.SearchSimple(text, pos);
-        const std::string where = testing::PrintToString(pattern) + " in " + testing::PrintToString(text) +
-                                  " from " + std::to_string(pos) + (sep == mcls_CRLF ? " CRLF" : " LF");
-        ASSERT_EQ(Show(small.Search(text, pos, true, sep_byte)), Show(head_ref)) << where;
-        ASSERT_EQ(Show(small.Search(text, pos, false, sep_byte)), Show(awk.SearchMidLine(text, pos)))
-            << where;
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    Generator gen(EnvCount("ZORVAN_FAST_SEED", 932) + 1);
+    TAWKStr awk;
+    std::size_t flushes = 0;
+    for (std::uint64_t i = 0; i < cases; ++i) {
+      const std::string pattern = gen.Pattern();
+      try {
+        awk.SetRegExp(pattern);
+      } catch (const ERegExpParser&) {
+        continue;
       }
+      TREParser parser(pattern);
+      parser.Run();
+      TRE_NFA nfa(parser, 0xFFFD, 0xFFFE);
+      nfa.Build();
+      const TREFastMatcher fast(nfa, setting.budget, setting.bit_walks_after);
+      std::string text;
+      for (int j = 0; j < 4; ++j) text += gen.Text();
+      text.resize(TMatchCORE::TextEnd(text));
+      for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
+        awk.SetLineSeparator(sep);
+        const unsigned char sep_byte = sep == mcls_CRLF ? '\r' : '\n';
+        const bool anchors = awk.HasLineHead() || awk.HasLineTail();
+        for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+          const std::optional<MatchSpan> head_ref =
+              anchors ? awk.SearchAtLineHead(text, pos) : awk.SearchSimple(text, pos);
+          const std::string where = testing::PrintToString(pattern) + " in " + testing::PrintToString(text) +
+                                    " from " + std::to_string(pos) + (sep == mcls_CRLF ? " CRLF" : " LF");
+          ASSERT_EQ(Show(fast.Search(text, pos, true, sep_byte)), Show(head_ref)) << where;
+          ASSERT_EQ(Show(fast.Search(text, pos, false, sep_byte)), Show(awk.SearchMidLine(text, pos)))
+              << where;
+        }
+      }
+      flushes += fast.FlushCount();
     }
-    flushes += small.FlushCount();
+    if (setting.budget < kLazyDfaBudget) {
+      EXPECT_GT(flushes, cases) << "the budget is too large to drop states";
+    }
   }
-  EXPECT_GT(flushes, cases) << "the budget is too large to drop states";
 }
 
 TEST(TREFastMatcher, AgreesOnHandPickedEdgeCases) {
