@@ -7,6 +7,12 @@
 // FlushWrites, called when a run ends, flushes every file system written once, so that the data is on
 // disk before the run reports that it is done.
 //
+// A file that cannot be replaced by a rename (several hard links share it, or its folder takes no new file)
+// is written in place. Before such a write its whole new text goes to a journal in the user's state folder
+// (PendingWrite), flushed, and the journal goes once the write is done; a run killed in between leaves the
+// journal, and FinishInterruptedWrites, at the start of the next replacement, writes the text in place again,
+// so the file ends wholly new instead of half new and half old.
+//
 // Every function reports failures with the platform's exceptions, naming the path that the caller gave:
 // EFOpenError for a source that cannot be opened, EFCreateError for a target that cannot be created or
 // written anew (read-only, held by another opener, folder not writable), EWriteError and EReadError for
@@ -32,7 +38,8 @@ std::string ResolveLinks(const std::string& path);
 // Replaces the contents of the file at path by content, as one step that a failure cannot cut short.
 // The file keeps its permission bits and, where the process may, its owner; a symbolic link stays a link
 // and the file it leads to gets the content; a file with several hard links keeps them (it is written in
-// place once content is safely stored beside it, and original is written back if that write fails).
+// place once content is safely stored beside it and in a PendingWrite, and original is written back if that
+// write fails).
 // original is the file's current content. Throws EFCreateError for a read-only file or one that another
 // opener holds, EWriteError when the content cannot be stored.
 void ReplaceContents(const std::string& path, std::string_view content, std::string_view original);
@@ -56,9 +63,54 @@ void ReplaceContentsStreamed(const std::string& path, const ContentProducer& pro
 void CopyToBackup(const std::string& source, const std::string& backup_path);
 
 // Completes the writes in place that an earlier run began and did not finish (it was killed, or the
-// machine stopped): each such file gets the whole new text that was stored before its write began.
-// Failures are not reported; what cannot be completed now is tried again by the next call.
+// machine stopped): each such file gets the whole new text that was stored before its write began, oldest
+// journal first. A journal that a running write holds is skipped; one whose path now leads to another file,
+// or to none, is kept and left alone. Failures are not reported; what cannot be completed now is tried
+// again by the next call.
 void FinishInterruptedWrites();
+
+// The journal of one write in place, in platform::PendingWritesFolder: what identifies the target (its path,
+// device, inode and, where the file system keeps them, the inode's generation and birth time) and its whole
+// new text, stored under a temporary name, flushed, and then renamed to its final name, so that only
+// complete journals count. While the object holds its journal the journal is locked (flock), so that
+// FinishInterruptedWrites leaves it to this run. Discard deletes it once the target is whole; an object that
+// goes without Discard leaves the journal for FinishInterruptedWrites, as a killed run does. Move-only.
+class PendingWrite {
+ public:
+  // An object without a journal.
+  PendingWrite() = default;
+  // Releases the lock; the journal stays unless Discard came first.
+  ~PendingWrite();
+  PendingWrite(PendingWrite&& other) noexcept;
+  PendingWrite& operator=(PendingWrite&& other) noexcept;
+  PendingWrite(const PendingWrite&) = delete;
+  PendingWrite& operator=(const PendingWrite&) = delete;
+
+  // Stores content as the new text of the file open at target_fd, found at path (with no link on the way);
+  // returns an object without a journal when it cannot be stored (no safe state folder, disk full), never
+  // throws for that.
+  static PendingWrite Store(const std::string& path, int target_fd, std::string_view content);
+  // Store for the new text that the open file at from_fd holds, from its start to its end.
+  static PendingWrite StoreCopyOf(const std::string& path, int target_fd, int from_fd);
+
+  // Returns true while the object holds a stored journal.
+  bool IsActive() const { return fd_ >= 0; }
+  // Deletes the journal, and any older one for the same file that no run holds (the target is whole now, so
+  // none of them may be written into it again); failures are not reported.
+  void Discard() noexcept;
+
+ private:
+  // Stores header, path and then content or the bytes of from_fd (when content is null).
+  static PendingWrite StoreImpl(const std::string& path, int target_fd, const std::string_view* content,
+                                int from_fd);
+  // Releases the lock and forgets the journal.
+  void Close() noexcept;
+
+  // The locked journal's descriptor, or -1.
+  int fd_ = -1;
+  // The journal's full path.
+  std::string path_;
+};
 
 // Flushes every file system on which ReplaceContents or CopyToBackup put a file since the last call
 // (one syncfs each); failures to flush are not reported.

@@ -2,6 +2,8 @@
 // wholly as it was or wholly replaced, and every backup either absent or a whole copy of the old text. The
 // run is a forked child calling batch::ReplaceText, and also the built zorvan-batch when the build has it.
 // A killed run cannot clean up, so hidden working files (".zorvan-") may stay; they are counted, not failed.
+// A file written in place (several hard links, a folder without write permission) may be torn by the kill
+// until the next run completes the write from the journal stored before it; after that it is whole too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch/disk_write.h"
 #include "batch/operations.h"
 #include "regex/regex.h"
 #include "tests/robustness/child_process.h"
@@ -30,6 +34,51 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// Gives the whole test program a state folder under the temporary folder, so that the journals of writes in
+// place, in this file or another, never go to the real home.
+class PrivateStateHome : public testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<TempDir>();
+    setenv("XDG_STATE_HOME", dir_->path().c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_STATE_HOME");
+    dir_.reset();
+  }
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+};
+[[maybe_unused]] testing::Environment* const kPrivateStateHome =
+    testing::AddGlobalTestEnvironment(new PrivateStateHome);
+
+// Points XDG_STATE_HOME at a folder for as long as the object lives (children started meanwhile inherit it).
+class ScopedStateHome {
+ public:
+  explicit ScopedStateHome(const std::string& folder) {
+    const char* before = std::getenv("XDG_STATE_HOME");
+    if (before != nullptr) saved_ = before;
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+  }
+  ~ScopedStateHome() { setenv("XDG_STATE_HOME", saved_.c_str(), 1); }
+  ScopedStateHome(const ScopedStateHome&) = delete;
+  ScopedStateHome& operator=(const ScopedStateHome&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// Returns the names of the journals (complete or not) in the state folder state_home.
+std::vector<std::string> PendingJournals(const std::string& state_home) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(state_home + "/zorvan/pending", ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
 
 // How many files one run works on, and how many runs are killed.
 constexpr int kFiles = 60;
@@ -192,13 +241,14 @@ bool WaitForWriteToBegin(const std::string& path, pid_t child) {
   return false;
 }
 
-// Not yet fixed in the batch layer: a file that cannot be replaced through a new file beside it (one with
-// several hard links, or one in a folder that takes no new file) is written in place, and a run killed while
-// that write goes on leaves the file half new and half old. The kill comes the moment the write to the file
-// begins, while the write of 12 MB is still going on; as the signal can come a little late, each
-// case tries three times and fails on any torn file. Beside a hard-linked file the new text does stand
-// complete in the working file, but nothing puts it in place.
-TEST(KilledRun, DISABLED_AFileWrittenInPlaceIsWholeAfterSigkill) {
+// A file that cannot be replaced through a new file beside it (one with several hard links, or one in a
+// folder that takes no new file) is written in place, and a run killed while that write goes on leaves the
+// file half new and half old; the journal that the run stored before the write lets the next run's
+// FinishInterruptedWrites complete it. The kill comes the moment the write to the file begins, while the
+// write of 13 MB is still going on; as the signal can come a little late, each case runs three times. The
+// recovery runs as the user that the killed run ran as (in a child of its own for the unprivileged run), in
+// whose state folder the journal is.
+TEST(KilledRun, AFileWrittenInPlaceIsWholeAfterSigkill) {
   struct Case {
     const char* what;
     bool hard_link;
@@ -206,22 +256,27 @@ TEST(KilledRun, DISABLED_AFileWrittenInPlaceIsWholeAfterSigkill) {
   };
   const Case cases[] = {{"a second hard link", true, false},
                         {"a folder without write permission", false, true}};
+  // LF lines become CR LF lines, so every line changes and a torn file matches neither text; few lines hold
+  // the search text, as a sanitized build checks the whole rest of the text at every search for it.
   std::string old_text;
   std::string new_text;
   for (int i = 0; i < 600000; ++i) {
-    old_text += "line old value here\r\n";
-    new_text += "line NEW value here\r\n";
+    old_text += i % 1000 == 0 ? "line old value here\n" : "line the value here\n";
+    new_text += i % 1000 == 0 ? "line NEW value here\r\n" : "line the value here\r\n";
   }
+  int cut_midway = 0;  // kills that left a torn file or a journal for the next run
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    bool torn = false;
-    for (int attempt = 0; attempt < 3 && !torn; ++attempt) {
+    int torn_before_recovery = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
       TempDir dir;
       const std::string folder = dir / "files";
       const std::string path = folder + "/big.txt";
+      const std::string twin = folder + "/twin.txt";
+      const ScopedStateHome state_home(dir / "state");
       WriteFile(path, old_text);
       if (c.hard_link) {
-        ASSERT_EQ(link(path.c_str(), (folder + "/twin.txt").c_str()), 0);
+        ASSERT_EQ(link(path.c_str(), twin.c_str()), 0);
       }
       if (c.locked_folder) {
         robustness::HandTreeToUnprivileged(dir.path());
@@ -240,13 +295,41 @@ TEST(KilledRun, DISABLED_AFileWrittenInPlaceIsWholeAfterSigkill) {
       const bool writing = WaitForWriteToBegin(path, pid);
       robustness::KillChild(pid);
       ASSERT_TRUE(writing) << "the run never wrote the file";
+      const std::string killed = ReadFile(path);
+      const bool torn = killed != old_text && killed != new_text;
+      if (torn) ++torn_before_recovery;
+      if (torn || !PendingJournals(dir / "state").empty()) ++cut_midway;
+
+      if (c.locked_folder) {
+        const robustness::ChildResult recovery = robustness::RunInChild(
+            [] {
+              robustness::DropRoot();
+              batch::FinishInterruptedWrites();
+              return std::string();
+            },
+            std::chrono::minutes(1));
+        ASSERT_TRUE(recovery.exited && recovery.exit_code == 0) << recovery.output;
+      } else {
+        batch::FinishInterruptedWrites();
+      }
       const std::string now = ReadFile(path);
-      torn = now != old_text && now != new_text;
-      EXPECT_FALSE(torn) << "attempt " << attempt << ": "
-                         << std::mismatch(now.begin(), now.end(), new_text.begin()).first - now.begin()
-                         << " bytes new, then old";
+      EXPECT_TRUE(now == old_text || now == new_text)
+          << "attempt " << attempt << ": "
+          << std::mismatch(now.begin(), now.end(), new_text.begin(), new_text.end()).first - now.begin()
+          << " bytes new, then old";
+      if (c.hard_link) {
+        EXPECT_TRUE(ReadFile(twin) == now) << "attempt " << attempt << ": the twin differs";
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u) << "attempt " << attempt;
+      }
+      EXPECT_TRUE(PendingJournals(dir / "state").empty()) << "attempt " << attempt;
     }
+    std::printf("%s: %d of 3 kills left the file torn until the next run completed it\n", c.what,
+                torn_before_recovery);
   }
+  // Kills that all came before the write began or after it ended would prove nothing.
+  EXPECT_GE(cut_midway, 1);
 }
 
 }  // namespace

@@ -1,0 +1,359 @@
+// Writes in place and their journals: a journal that a killed run left is completed into its file (every
+// hard link sees the text), one whose file is gone or replaced is kept and left alone, one that a running
+// write holds is skipped; a state folder that is a link or not private is never used; a journal that cannot
+// be stored leaves the write as it was without one; an ordinary write makes no journal at all.
+//
+// A journal "left behind" is made as a killed run leaves it: PendingWrite::Store, and the object goes
+// without Discard.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/disk_write.h"
+#include "tests/batch/disk_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace batch {
+namespace {
+
+using batchtest::Exists;
+using batchtest::FolderNames;
+using batchtest::HeldFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Gives the whole test program a state folder under the temporary folder, so that no test, in this file or
+// another, leaves journals or folders in the real home.
+class PrivateStateHome : public testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::make_unique<TempDir>();
+    setenv("XDG_STATE_HOME", dir_->path().c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_STATE_HOME");
+    dir_.reset();
+  }
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+};
+[[maybe_unused]] testing::Environment* const kPrivateStateHome =
+    testing::AddGlobalTestEnvironment(new PrivateStateHome);
+
+// The user and group "nobody" of Debian.
+constexpr uid_t kOtherUser = 65534;
+
+// A folder for the files and a state folder of the test's own.
+class InterruptedWriteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* before = std::getenv("XDG_STATE_HOME");
+    if (before != nullptr) saved_state_home_ = before;
+    setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
+  }
+  void TearDown() override { setenv("XDG_STATE_HOME", saved_state_home_.c_str(), 1); }
+
+  // Returns the journals in the pending folder (none when it does not exist).
+  std::vector<std::string> Journals() const {
+    return Exists(pending_) ? FolderNames(pending_) : std::vector<std::string>{};
+  }
+
+  // Stores text as the new text of the file at path and lets the journal go as a killed run does; returns
+  // the journal's name.
+  std::string LeaveJournal(const std::string& path, const std::string& text) {
+    const std::vector<std::string> before = Journals();
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(PendingWrite::Store(path, fd, text).IsActive());
+    close(fd);
+    for (const std::string& name : Journals()) {
+      if (std::find(before.begin(), before.end(), name) == before.end()) return name;
+    }
+    ADD_FAILURE() << "no journal was left";
+    return "";
+  }
+
+  // Writes a file of old_text at a.txt with a second name b.txt.
+  void MakeTwins(const std::string& old_text) {
+    WriteFile(a_, old_text);
+    ASSERT_EQ(link(a_.c_str(), b_.c_str()), 0);
+  }
+
+  TempDir dir_;
+  const std::string state_home_ = dir_ / "state";
+  // The pending folder of the state folder in use.
+  std::string pending_ = state_home_ + "/zorvan/pending";
+  const std::string files_ = dir_ / "files";
+  const std::string a_ = files_ + "/a.txt";
+  const std::string b_ = files_ + "/b.txt";
+  std::string saved_state_home_;
+};
+
+TEST_F(InterruptedWriteTest, AJournalLeftBehindIsWrittenWholeIntoEveryNameOfItsFile) {
+  struct Case {
+    const char* what;
+    std::string old_text;
+    std::string new_text;
+    std::string torn;  // what the killed write left
+  };
+  const Case cases[] = {
+      {"shorter text", "old old old old\r\n", "new\r\n", "new\r\nold old old\r\n"},
+      {"longer text", "old\r\n", "new new new new\r\n", "new new ne"},
+      {"no text", "old\r\n", "", "old\r\n"},
+      {"zero bytes kept", std::string("o\0d\r\n", 5), std::string("n\0\x83\x5C\r\n", 6), "n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeTwins(c.old_text);
+    LeaveJournal(a_, c.new_text);
+    WriteFile(a_, c.torn);
+    ASSERT_EQ(Journals().size(), 1u);
+
+    FinishInterruptedWrites();
+    EXPECT_EQ(ReadFile(a_), c.new_text);
+    EXPECT_EQ(ReadFile(b_), c.new_text);
+    EXPECT_EQ(batchtest::LinkStat(a_).st_nlink, 2u);
+    EXPECT_TRUE(Journals().empty());
+    ASSERT_EQ(unlink(b_.c_str()), 0);
+  }
+}
+
+TEST_F(InterruptedWriteTest, AJournalWhoseFileIsGoneOrAnotherIsLeftAlone) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+      {"replaced by another file",
+       [](const std::string& path) {
+         WriteFile(path + ".new", "the user's own text\r\n");
+         ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+       }},
+      // ext4 gives the new file the number of the inode just freed: only its generation and birth time tell
+      // the two apart.
+      {"deleted and made anew",
+       [](const std::string& path) {
+         ASSERT_EQ(unlink(path.c_str()), 0);
+         WriteFile(path, "the user's own text\r\n");
+       }},
+      {"replaced by a link to another file",
+       [](const std::string& path) {
+         WriteFile(path + ".other", "another file\r\n");
+         ASSERT_EQ(unlink(path.c_str()), 0);
+         ASSERT_EQ(symlink((path + ".other").c_str(), path.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir files;
+    const std::string path = files / "a.txt";
+    WriteFile(path, "old\r\n");
+    LeaveJournal(path, "new\r\n");
+    const std::vector<std::string> journals = Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    c.change(path);
+    const bool exists = Exists(path);
+    const std::string before = exists ? ReadFile(path) : "";
+
+    // Asked again, it still neither writes nor deletes: the journal may be the only copy of the new text.
+    for (int call = 0; call < 2; ++call) FinishInterruptedWrites();
+    EXPECT_EQ(Exists(path), exists);
+    if (exists) {
+      EXPECT_EQ(ReadFile(path), before);
+    }
+    EXPECT_EQ(Journals(), journals);
+    ASSERT_EQ(unlink((pending_ + "/" + journals[0]).c_str()), 0);
+  }
+}
+
+TEST_F(InterruptedWriteTest, AJournalIsSkippedWhileARunOrAnotherProgramHoldsItsFile) {
+  MakeTwins("old\r\n");
+  {
+    const int fd = open(a_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    PendingWrite running = PendingWrite::Store(a_, fd, "new\r\n");
+    ASSERT_TRUE(running.IsActive());
+    FinishInterruptedWrites();
+    EXPECT_EQ(ReadFile(a_), "old\r\n");
+    EXPECT_EQ(Journals().size(), 1u);
+    close(fd);
+  }
+  {
+    const HeldFile other_program(a_, /*exclusive=*/false);
+    FinishInterruptedWrites();
+    EXPECT_EQ(ReadFile(a_), "old\r\n");
+    EXPECT_EQ(Journals().size(), 1u);
+  }
+  // Both gone: the next call completes it.
+  FinishInterruptedWrites();
+  EXPECT_EQ(ReadFile(b_), "new\r\n");
+  EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(InterruptedWriteTest, OnlyCompleteJournalsAreWrittenAndTheLatestTextStays) {
+  MakeTwins("old\r\n");
+  const std::string first = LeaveJournal(a_, "first\r\n");
+  LeaveJournal(a_, "second\r\n");
+  // The first journal is the older one, also where both were written within one clock tick.
+  struct stat st {};
+  ASSERT_EQ(stat((pending_ + "/" + first).c_str(), &st), 0);
+  const struct timespec long_ago[2] = {{st.st_mtim.tv_sec - 60, 0}, {st.st_mtim.tv_sec - 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (pending_ + "/" + first).c_str(), long_ago, 0), 0);
+  // A journal that a killed run was still writing never counts, and goes.
+  const std::string unfinished = LeaveJournal(a_, "never\r\n");
+  ASSERT_EQ(rename((pending_ + "/" + unfinished).c_str(), (pending_ + "/t-abcdef").c_str()), 0);
+
+  FinishInterruptedWrites();
+  EXPECT_EQ(ReadFile(a_), "second\r\n");
+  EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(InterruptedWriteTest, AFinishedWriteInPlaceDropsOlderJournalsOfItsFile) {
+  MakeTwins("old\r\n");
+  LeaveJournal(a_, "left by a killed run\r\n");
+  ReplaceContents(a_, "written since\r\n", "old\r\n");
+  EXPECT_TRUE(Journals().empty());
+  FinishInterruptedWrites();
+  EXPECT_EQ(ReadFile(b_), "written since\r\n");
+}
+
+TEST_F(InterruptedWriteTest, AStateFolderThatIsALinkOrNotPrivateIsNeverUsed) {
+  struct Case {
+    const char* what;
+    bool needs_root;
+    // Makes the state folder unsafe; the journals stay reachable through it.
+    void (*spoil)(const std::string& state_home, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"pending is a link", false,
+       [](const std::string& home, const std::string& elsewhere) {
+         ASSERT_EQ(rename((home + "/zorvan/pending").c_str(), elsewhere.c_str()), 0);
+         ASSERT_EQ(symlink(elsewhere.c_str(), (home + "/zorvan/pending").c_str()), 0);
+       }},
+      {"zorvan is a link", false,
+       [](const std::string& home, const std::string& elsewhere) {
+         ASSERT_EQ(rename((home + "/zorvan").c_str(), elsewhere.c_str()), 0);
+         ASSERT_EQ(symlink(elsewhere.c_str(), (home + "/zorvan").c_str()), 0);
+       }},
+      {"pending is open to others", false,
+       [](const std::string& home, const std::string&) {
+         ASSERT_EQ(chmod((home + "/zorvan/pending").c_str(), 0777), 0);
+       }},
+      {"pending is another user's", true,
+       [](const std::string& home, const std::string&) {
+         ASSERT_EQ(chown((home + "/zorvan/pending").c_str(), kOtherUser, kOtherUser), 0);
+       }},
+      {"zorvan is another user's", true,
+       [](const std::string& home, const std::string&) {
+         ASSERT_EQ(chown((home + "/zorvan").c_str(), kOtherUser, kOtherUser), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) continue;
+    TempDir dir;
+    const std::string home = dir / "state";
+    const std::string a = dir / "a.txt", b = dir / "b.txt";
+    setenv("XDG_STATE_HOME", home.c_str(), 1);
+    pending_ = home + "/zorvan/pending";
+    WriteFile(a, "old\r\n");
+    ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+    LeaveJournal(a, "from the journal\r\n");
+    WriteFile(a, "torn\r\n");
+    c.spoil(home, dir / "elsewhere");
+    const std::vector<std::string> journals = FolderNames(pending_);
+    ASSERT_EQ(journals.size(), 1u);
+
+    FinishInterruptedWrites();
+    EXPECT_EQ(ReadFile(a), "torn\r\n");
+    const int fd = open(a.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(PendingWrite::Store(a, fd, "stored\r\n").IsActive());
+    close(fd);
+    // The user's file is written all the same, without a journal.
+    ReplaceContents(a, "written\r\n", "torn\r\n");
+    EXPECT_EQ(ReadFile(b), "written\r\n");
+    EXPECT_EQ(FolderNames(pending_), journals);
+  }
+}
+
+TEST_F(InterruptedWriteTest, JournalsGoToTheStateFolderOfXdgOrElseOfTheHome) {
+  struct Case {
+    const char* state_home;  // nullptr: unset
+    const char* expected;    // the pending folder, below the test's folder
+  };
+  const Case cases[] = {{"/state", "/state/zorvan/pending"},
+                        {nullptr, "/home/.local/state/zorvan/pending"},
+                        {"relative/state", "/home/.local/state/zorvan/pending"}};
+  const char* home_before = std::getenv("HOME");
+  const std::string saved_home = home_before != nullptr ? home_before : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state_home != nullptr ? c.state_home : "unset");
+    TempDir dir;
+    setenv("HOME", (dir / "home").c_str(), 1);
+    if (c.state_home == nullptr) {
+      unsetenv("XDG_STATE_HOME");
+    } else {
+      setenv("XDG_STATE_HOME", (c.state_home[0] == '/' ? dir.path() + c.state_home : c.state_home).c_str(),
+             1);
+    }
+    pending_ = dir.path() + c.expected;
+    WriteFile(dir / "a.txt", "old\r\n");
+    LeaveJournal(dir / "a.txt", "new\r\n");
+    for (const std::string& folder :
+         {pending_, pending_.substr(0, pending_.size() - std::strlen("/pending"))}) {
+      EXPECT_EQ(batchtest::LinkStat(folder).st_mode & 07777, 0700u) << folder;
+    }
+    FinishInterruptedWrites();
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "new\r\n");
+  }
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(InterruptedWriteTest, AJournalThatCannotBeStoredLeavesTheWriteAsWithoutOne) {
+  // Files may grow to the new text's size but not to a journal's (a header and the path come first):
+  // storing the journal fails as on a full disk.
+  const std::string new_text(100000, 'n');
+  MakeTwins("old\r\n");
+  const int result = batchtest::RunLimited(new_text.size() + 16, [&] {
+    ReplaceContents(a_, new_text, "old\r\n");
+    ReplaceContentsStreamed(
+        b_, [&](const ContentWriter& write) { write(new_text + "!"); }, new_text);
+  });
+  EXPECT_EQ(result, batchtest::kChildReturned);
+  EXPECT_EQ(ReadFile(a_), new_text + "!");
+  EXPECT_TRUE(Journals().empty());
+  EXPECT_EQ(FolderNames(files_), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(InterruptedWriteTest, AWriteThroughANewFileMakesNoJournal) {
+  WriteFile(a_, "old\r\n");
+  ReplaceContents(a_, "new\r\n", "old\r\n");
+  ReplaceContentsStreamed(
+      a_, [](const ContentWriter& write) { write("newer\r\n"); }, "new\r\n");
+  FinishInterruptedWrites();
+  EXPECT_EQ(ReadFile(a_), "newer\r\n");
+  // Not even the state folder was made.
+  EXPECT_FALSE(Exists(state_home_));
+
+  // A file written in place does make one, and deletes it once the file is whole.
+  ASSERT_EQ(link(a_.c_str(), b_.c_str()), 0);
+  ReplaceContents(a_, "in place\r\n", "newer\r\n");
+  EXPECT_EQ(ReadFile(b_), "in place\r\n");
+  EXPECT_TRUE(Exists(pending_));
+  EXPECT_TRUE(Journals().empty());
+}
+
+}  // namespace
+}  // namespace batch
