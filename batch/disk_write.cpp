@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,11 @@ void CopyOwnerAndMode(int fd, const struct stat& st, const std::string& shown_pa
   }
   if (fchmod(fd, st.st_mode & 07777) != 0) throw platform::EWriteError(shown_path);
 }
+
+// Closes the target held for writing just before the new file takes its name. Closed after the rename, the
+// old file would be one deleted while open, which the system frees from a list of such files at several
+// times the cost of freeing it in the rename itself.
+void LetGoBeforeRename(platform::File& held) { held = platform::File(); }
 
 // Closes a descriptor when it goes.
 struct FdCloser {
@@ -455,8 +461,7 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
   // creating it anew would.
   platform::File held = platform::File::OpenForWrite(real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
-  struct stat st {};
-  if (fstat(held.fd(), &st) != 0) throw platform::EFCreateError(path);
+  const struct stat st = held.StatusAtOpen();
 
   TempFile temp(real);
   if (temp.IsOpen()) WriteAll(temp.fd(), content, path);
@@ -464,6 +469,7 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
   if (temp.IsOpen() && st.st_nlink == 1) {
     CopyOwnerAndMode(temp.fd(), st, path);
     temp.Close(path);
+    LetGoBeforeRename(held);
     if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
     NoteWritten(real, st.st_dev);
     return;
@@ -493,16 +499,17 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
 }
 
 void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
-                             std::string_view original) {
+                             std::optional<std::string_view> original) {
   const std::string real = ResolveLinks(path);
   if (real.empty()) throw platform::EFCreateError(path);
   // The same checks and the same ways to the disk as ReplaceContents.
   platform::File held = platform::File::OpenForWrite(real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
-  struct stat st {};
-  if (fstat(held.fd(), &st) != 0) throw platform::EFCreateError(path);
+  const struct stat st = held.StatusAtOpen();
 
   TempFile temp(real);
+  // Without the old text the file could not be put back after a failed write in place.
+  if (!temp.IsOpen() && !original) throw platform::EFCreateError(path);
   if (!temp.IsOpen()) {
     // The folder takes no new file: the contents are written in place, so they are needed whole.
     std::string content;
@@ -514,7 +521,7 @@ void ReplaceContentsStreamed(const std::string& path, const ContentProducer& pro
       // Best effort: the old text back in place (there is no copy beside it to fall back on, only the
       // journal, which stays for the next run when the file stays torn).
       try {
-        WriteInPlace(held.fd(), original, path);
+        WriteInPlace(held.fd(), *original, path);
         pending.Discard();
       } catch (const platform::EWriteError&) {
       }
@@ -530,6 +537,7 @@ void ReplaceContentsStreamed(const std::string& path, const ContentProducer& pro
   if (st.st_nlink == 1) {
     CopyOwnerAndMode(temp.fd(), st, path);
     temp.Close(path);
+    LetGoBeforeRename(held);
     if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
     NoteWritten(real, st.st_dev);
     return;
@@ -544,7 +552,9 @@ void ReplaceContentsStreamed(const std::string& path, const ContentProducer& pro
     CopyInPlace(held.fd(), temp.fd(), path);
   } catch (const platform::EWriteError&) {
     try {
-      WriteInPlace(held.fd(), original, path);
+      // Without the old text, the complete copy beside the file takes its place instead.
+      if (!original) throw platform::EWriteError(path);
+      WriteInPlace(held.fd(), *original, path);
       pending.Discard();
     } catch (const platform::EWriteError&) {
       if (temp.MoveTo(real)) {
@@ -610,7 +620,8 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // unmap; throws std::bad_alloc.
 char* MapLarge(std::size_t size, std::size_t& mapped) {
   mapped = (size + kLargePage - 1) & ~(kLargePage - 1);
-  void* memory = mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   // Only the aligned part is kept.
   const auto base = reinterpret_cast<std::uintptr_t>(memory);
@@ -656,18 +667,21 @@ FileBytes ReadWhole(platform::File& file) {
   // Anonymous memory in large pages, filled by read(): few faults, no zero-filling by the program, and a
   // file that shrinks or grows meanwhile is read as it is then.
   FileBytes bytes;
-  std::size_t capacity = 0;
-  struct stat st {};
-  if (fstat(file.fd(), &st) == 0 && st.st_size > 0) capacity = static_cast<std::size_t>(st.st_size);
+  const auto size_at_open = file.StatusAtOpen().st_size;
+  const std::size_t capacity = size_at_open > 0 ? static_cast<std::size_t>(size_at_open) : 0;
   if (capacity < kMapAtOnceBytes) {
     // A small file costs a few pages at most: the heap serves it without further system calls.
     bytes.small_.resize(capacity + 1);
     std::size_t got = 0;
     for (;;) {
       if (got == bytes.small_.size()) bytes.small_.resize(got * 2);
-      const std::size_t part = file.Read(bytes.small_.data() + got, bytes.small_.size() - got);
+      const std::size_t asked = bytes.small_.size() - got;
+      const std::size_t part = file.Read(bytes.small_.data() + got, asked);
       if (part == 0) break;
       got += part;
+      // A read that found fewer bytes than asked, just where the file was known to end, met the end: no
+      // further read is needed to learn it.
+      if (part < asked && got == capacity) break;
     }
     bytes.small_.resize(got);
     return bytes;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,9 +53,12 @@ using ContentProducer = std::function<void(const ContentWriter&)>;
 // ReplaceContents for contents that produce passes piece by piece: they go to the file beside the target
 // through a small buffer and are never held whole in memory (except where the folder takes no new file).
 // produce is called once, after the target was found writable; whatever it throws passes on and leaves
-// the target as it was.
+// the target as it was. original may be left out by a caller that does not hold the old text: a file that
+// would have to be written in place in a folder that takes no new file is then refused (EFCreateError)
+// before produce is called, and a hard-linked file whose write in place fails is completed from the copy
+// beside it, which takes its name.
 void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
-                             std::string_view original);
+                             std::optional<std::string_view> original);
 
 // Copies the file at source byte for byte to backup_path, replacing a file that is there only once the
 // copy is complete. The copy gets source's permission bits plus the owner's write bit. Throws EFOpenError

@@ -106,7 +106,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
           }
           joiner.Finish();
         },
-        std::string_view());
+        std::nullopt);
   } catch (const ZeroByteFound&) {
     count = 0;
     return FileOutcome::kHasZeroByte;

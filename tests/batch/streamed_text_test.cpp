@@ -2,6 +2,7 @@
 // streamed literal replacement, and streamed writes that fail or share the file with hard links.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 #include "batch/disk_write.h"
 #include "batch/line_text.h"
+#include "platform/errors.h"
+#include "tests/batch/disk_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace batch {
@@ -167,6 +170,37 @@ TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy) {
     if (hard_link) expected.push_back("other.txt");
     EXPECT_EQ(NamesIn(dir.path()), expected);
   }
+}
+
+// A caller that does not hold the old text cannot have a file written in place in a folder that takes no
+// new file: a failed write could not be undone. The file is refused before anything is made or written.
+TEST(ReplaceContentsStreamed, WithoutTheOldTextAFileInALockedFolderIsRefusedUntouched) {
+  TempDir dir;
+  const std::string folder = dir / "locked";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string a = folder + "/a.txt";
+  WriteFile(a, "old text\r\n");
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(a.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  const int code = batchtest::RunLimited(RLIM_INFINITY, [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    bool produced = false;
+    try {
+      ReplaceContentsStreamed(
+          a,
+          [&](const ContentWriter& write) {
+            produced = true;
+            write("new text\r\n");
+          },
+          std::nullopt);
+    } catch (const platform::EFCreateError&) {
+      _exit(produced ? 98 : 42);
+    }
+    _exit(97);
+  });
+  EXPECT_EQ(code, 42);
+  EXPECT_EQ(ReadFile(a), "old text\r\n");
 }
 
 }  // namespace
