@@ -144,11 +144,11 @@ class BufferedFdWriter {
     Buffer().clear();
   }
 
-  // Takes the next piece.
+  // Takes the next piece; a large one goes to the file at once instead of through the buffer.
   void Write(std::string_view piece) {
     std::string& buffer = Buffer();
-    if (buffer.size() + piece.size() > kBufferBytes) Flush();
-    if (piece.size() >= kBufferBytes) {
+    if (buffer.size() + piece.size() > kBufferBytes || piece.size() >= kDirectBytes) Flush();
+    if (piece.size() >= kDirectBytes) {
       WriteAll(fd_, piece, shown_path_);
     } else {
       buffer.append(piece);
@@ -164,6 +164,8 @@ class BufferedFdWriter {
  private:
   // Pieces are written once the buffer would hold more than this.
   static constexpr std::size_t kBufferBytes = 1024 * 1024;
+  // Pieces at least this large are written as they come.
+  static constexpr std::size_t kDirectBytes = 64 * 1024;
   // The buffer shared by every writer of the thread.
   static std::string& Buffer() {
     thread_local std::string buffer;
