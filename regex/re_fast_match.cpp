@@ -17,9 +17,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "regex/re_prefilter.h"
 
 namespace regex {
 namespace {
@@ -171,14 +169,10 @@ struct TREFastMatcher::Impl {
     StateIndex index;
     // The list at a start position that is not (0) or is (1) a line head; kDead until built.
     std::int32_t start[2] = {kDead, kDead};
-    // True once `interesting` holds the bytes that can leave the idle list.
+    // True once `pairs` holds the positions that can leave the idle list.
     bool skip_ready = false;
-    // Per byte: 1 when a character beginning with it can leave the idle list.
-    std::array<std::uint8_t, 256> interesting{};
-    // The interesting bytes when there are at most four of them.
-    std::array<std::uint8_t, 4> few{};
-    // Their number, or 5 for more.
-    int few_count = 0;
+    // The first two bytes of every character position at which a group can begin that may match.
+    BytePairScanner pairs;
     // Bytes held by the sources of all actions.
     std::size_t action_bytes = 0;
   };
@@ -211,8 +205,7 @@ struct TREFastMatcher::Impl {
   std::uint32_t cr_cls = 0;
 
   // --- a pattern that is one plain string ---
-  bool literal = false;
-  std::string literal_bytes;
+  std::unique_ptr<LiteralScanner> literal;
 
   // --- single states (sets of NFA states) ---
   std::size_t words = 1;
@@ -511,8 +504,7 @@ void TREFastMatcher::Impl::DetectLiteral(const TRE_NFA& nfa) {
     state = move.Target;
   }
   if (nfa.FirstTransition(exit_state) >= 0 || bytes.empty()) return;
-  literal = true;
-  literal_bytes = std::move(bytes);
+  literal = std::make_unique<LiteralScanner>(std::move(bytes));
 }
 
 void TREFastMatcher::Impl::AddClosure(std::uint64_t* s, int state) {
@@ -805,99 +797,110 @@ std::int32_t TREFastMatcher::Impl::ComputeMeta(MetaCache& mc, std::int32_t& m, s
 }
 
 void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
-  // A character is boring when, from the idle list (only a fresh start, not at a line head), it leads
-  // back to the idle list with nothing to record: it cannot begin a match. That is so when the initial
-  // set neither matches there nor moves on it, and the character is no LF that starts a line head.
-  // Only single states are built here (at most one per class, right after a flush when the classes
-  // are many), so no list that the caller holds is touched.
+  // From the idle list (only a fresh start, not at a line head), a position can be passed over when
+  // the group starting there can never match: it then only holds NFA states that a later group would
+  // hold to no end. That is so when the initial set neither matches at the position nor moves on its
+  // character, and the character is no LF that starts a line head; or when the set it moves to neither
+  // matches nor moves on the character after it. Only single states are built here (one per first
+  // character class at most), so no list the caller holds is touched.
+  mc.pairs.Clear();
+  mc.skip_ready = true;
   const std::uint8_t f = flags[static_cast<std::size_t>(initial)];
-  std::vector<std::uint8_t> boring(static_cast<std::size_t>(ncls), 0);
-  if ((f & kAcc) == 0 && ncls <= 4096) {
-    for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls); ++c) {
-      const bool matches = (f & kTail) != 0 && c == sep_cls;
-      const bool head = head_used && c == lf_cls;
-      boring[c] = !matches && !head && StepA(initial, c) == kDead ? 1 : 0;
-    }
+  const bool skip = (f & kAcc) == 0 && ncls <= 4096;
+  // Per class of a first character: kDead when no match can begin with it, the state reached, or
+  // kUnknown when any character may follow.
+  std::vector<std::int32_t> first(static_cast<std::size_t>(ncls), kUnknown);
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls) && skip; ++c) {
+    const bool matches = (f & kTail) != 0 && c == sep_cls;
+    const bool head = head_used && c == lf_cls;
+    if (matches || head) continue;
+    const std::int32_t to = NextA(initial, c);
+    const bool ends = to != kDead && (flags[static_cast<std::size_t>(to)] & (kAcc | kTail)) != 0;
+    first[c] = ends || ncls > 1024 ? (to == kDead ? kDead : kUnknown) : to;
   }
-  mc.interesting.fill(0);
-  for (int b = 1; b < 256; ++b) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    bool all_boring = boring[cls[byte]] != 0;
-    if (IsLead(byte)) {
-      all_boring = true;
-      for (int trail = 1; trail < 256 && all_boring; ++trail) {
-        all_boring = boring[cls[static_cast<std::size_t>(b) << 8 | static_cast<std::size_t>(trail)]] != 0;
+  // The second bytes that can go on from each state reached, by class: a lead byte goes on when one
+  // of its double-byte characters does, or when it stands last as a one-byte code.
+  const std::size_t class_words = (static_cast<std::size_t>(ncls) + 63) / 64;
+  std::vector<std::uint64_t> trail_classes;
+  std::vector<std::int32_t> row_of_state;
+  std::vector<std::array<std::uint8_t, 256>> rows;
+  std::vector<std::uint64_t> alive(class_words);
+  const auto row_for = [&](std::int32_t a) -> const std::array<std::uint8_t, 256>& {
+    for (std::size_t i = 0; i < row_of_state.size(); ++i) {
+      if (row_of_state[i] == a) return rows[i];
+    }
+    if (trail_classes.empty()) {
+      trail_classes.assign(256 * class_words, 0);
+      for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLead(static_cast<std::uint8_t>(lead))) continue;
+        for (int trail = 0; trail < 256; ++trail) {
+          const std::uint16_t c = cls[static_cast<std::size_t>(lead) << 8 | static_cast<std::size_t>(trail)];
+          trail_classes[static_cast<std::size_t>(lead) * class_words + c / 64] |= std::uint64_t{1}
+                                                                                  << (c % 64);
+        }
       }
     }
-    mc.interesting[byte] = all_boring ? 0 : 1;
-  }
-  mc.few.fill(0);
-  mc.few_count = 0;
-  for (int b = 1; b < 256; ++b) {
-    if (mc.interesting[static_cast<std::size_t>(b)] == 0) continue;
-    if (mc.few_count < 4) mc.few[static_cast<std::size_t>(mc.few_count)] = static_cast<std::uint8_t>(b);
-    mc.few_count = std::min(mc.few_count + 1, 5);
-  }
-  mc.skip_ready = true;
-}
-
-namespace {
-
-// Returns the first position in [p, e) whose byte is one of the few (count 1 to 4), or e.
-const std::uint8_t* FindFew(const std::uint8_t* p, const std::uint8_t* e,
-                            const std::array<std::uint8_t, 4>& few, int count) {
-  if (count == 1) {
-    const void* hit = std::memchr(p, few[0], static_cast<std::size_t>(e - p));
-    return hit != nullptr ? static_cast<const std::uint8_t*>(hit) : e;
-  }
-#if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(static_cast<char>(few[0]));
-  const __m128i v1 = _mm_set1_epi8(static_cast<char>(few[1]));
-  const __m128i v2 = _mm_set1_epi8(static_cast<char>(count > 2 ? few[2] : few[1]));
-  const __m128i v3 = _mm_set1_epi8(static_cast<char>(count > 3 ? few[3] : few[1]));
-  for (; e - p >= 16; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(x, v2), _mm_cmpeq_epi8(x, v3)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  for (; p < e; ++p) {
-    for (int i = 0; i < count; ++i) {
-      if (*p == few[static_cast<std::size_t>(i)]) return p;
+    std::fill(alive.begin(), alive.end(), 0);
+    const std::uint64_t* s = SetOf(a);
+    for (std::size_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = s[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        for (std::uint32_t r = range_begin[i]; r < range_begin[i + 1]; ++r) {
+          // Classes are numbered in the order of their codes, so those within a label are a run.
+          auto c = static_cast<std::size_t>(std::lower_bound(rep.begin() + 1, rep.end(), ranges[r].lo) -
+                                            rep.begin());
+          for (; c < rep.size() && rep[c] <= ranges[r].hi; ++c) alive[c / 64] |= std::uint64_t{1} << (c % 64);
+        }
+      }
+    }
+    std::array<std::uint8_t, 256> row{};
+    for (int b = 1; b < 256; ++b) {
+      const std::uint16_t c = cls[static_cast<std::size_t>(b)];
+      bool goes_on = (alive[c / 64] >> (c % 64) & 1) != 0;
+      for (std::size_t w = 0; w < class_words && !goes_on && IsLead(static_cast<std::uint8_t>(b)); ++w) {
+        goes_on = (alive[w] & trail_classes[static_cast<std::size_t>(b) * class_words + w]) != 0;
+      }
+      row[static_cast<std::size_t>(b)] = goes_on ? 1 : 0;
+    }
+    row_of_state.push_back(a);
+    rows.push_back(row);
+    return rows.back();
+  };
+  for (int b0 = 1; b0 < 256; ++b0) {
+    const auto first_byte = static_cast<std::uint8_t>(b0);
+    if (IsLead(first_byte)) {
+      // The pair is the character itself; its set must not be empty.
+      for (int b1 = 1; b1 < 256; ++b1) {
+        if (first[cls[static_cast<std::size_t>(b0) << 8 | static_cast<std::size_t>(b1)]] != kDead) {
+          mc.pairs.Allow(first_byte, static_cast<std::uint8_t>(b1));
+        }
+      }
+      continue;
+    }
+    const std::int32_t to = first[cls[first_byte]];
+    if (to == kDead) continue;
+    const std::array<std::uint8_t, 256>* row = to == kUnknown ? nullptr : &row_for(to);
+    for (int b1 = 1; b1 < 256; ++b1) {
+      if (row == nullptr || (*row)[static_cast<std::size_t>(b1)] != 0) {
+        mc.pairs.Allow(first_byte, static_cast<std::uint8_t>(b1));
+      }
     }
   }
-  return e;
+  mc.pairs.Finish();
 }
-
-// Returns the first position in [p, e) whose byte the table marks, or e.
-const std::uint8_t* FindMarked(const std::uint8_t* p, const std::uint8_t* e,
-                               const std::array<std::uint8_t, 256>& table) {
-  for (; e - p >= 4; p += 4) {
-    if ((table[p[0]] | table[p[1]] | table[p[2]] | table[p[3]]) != 0) break;
-  }
-  for (; p < e; ++p) {
-    if (table[*p] != 0) return p;
-  }
-  return e;
-}
-
-}  // namespace
 
 std::size_t TREFastMatcher::Impl::Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q,
                                        std::size_t n) const {
-  // The last byte is left to the reader: a lead byte there is a one-byte code. A byte found may be
-  // the second byte of a character; the bytes before it tell (an even run of lead bytes before a
+  // The last byte is left to the reader: a lead byte there is a one-byte code. A position found may
+  // be the second byte of a character; the bytes before it tell (an even run of lead bytes before a
   // character start), looking back no further than the last boundary known.
   const std::size_t limit = n - 1;
   std::size_t b = q;
   while (b < limit) {
-    const std::uint8_t* hit = mc.few_count <= 4 ? FindFew(t + b, t + limit, mc.few, mc.few_count)
-                                                : FindMarked(t + b, t + limit, mc.interesting);
-    const auto r = static_cast<std::size_t>(hit - t);
+        // The last byte itself may be a second byte too.
+    const std::size_t r = mc.pairs.Find(t, b, limit);
     if (LeadRun(t, b, r) % 2 == 0) return r;
-    // r is the second byte of a character whose lead byte is boring, and so is the whole character.
+    // r is the second byte of a character that cannot begin a match.
     b = r + 1;
   }
   return b;
@@ -986,12 +989,11 @@ std::int32_t TREFastMatcher::Impl::ReinternMetaAfterFlush(MetaCache& mc, std::in
 
 std::optional<MatchSpan> TREFastMatcher::Impl::LiteralSearch(const std::uint8_t* t, std::size_t n,
                                                              std::size_t pos) const {
-  const std::size_t length = literal_bytes.size();
+  const std::size_t length = literal->Needle().size();
   std::size_t b = pos;
   while (b + length <= n) {
-    const void* hit = memmem(t + b, n - b, literal_bytes.data(), length);
-    if (hit == nullptr) return std::nullopt;
-    const auto r = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - t);
+    const std::size_t r = literal->Find(t, n, b);
+    if (r >= n) return std::nullopt;
     if (LeadRun(t, b, r) % 2 == 0) return MatchSpan{r, r + length};
     // An occurrence that begins on a second byte is none; the byte after it begins a character.
     b = r + 1;

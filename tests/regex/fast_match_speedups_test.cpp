@@ -1,0 +1,158 @@
+// The shortcuts of the fast searches on texts long enough for their vector steps: the byte-pair and
+// plain-string scans against plain loops, and whole replacements in long Shift-JIS texts against the
+// straightforward search.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "regex/re_prefilter.h"
+#include "regex/regex.h"
+
+namespace regex {
+namespace {
+
+// Returns bytes drawn from alphabet, so that chosen pairs and strings occur often.
+std::string RandomBytes(std::mt19937_64& rng, const std::string& alphabet, std::size_t size) {
+  std::string out(size, '\0');
+  for (char& c : out) c = alphabet[rng() % alphabet.size()];
+  return out;
+}
+
+// Bytes from both halves of the byte range, the top bit set and not.
+const std::string kAlphabet = "ab\x5C\x7F\x80\x81\x82\xA0\xE0\xFC\xFF\r\n";
+
+TEST(BytePairScanner, FindsTheFirstAllowedPairLikeAPlainLoop) {
+  std::mt19937_64 rng(932);
+  for (int round = 0; round < 300; ++round) {
+    BytePairScanner scanner;
+    const int kind = round % 3;
+    // One first byte with any second byte; a few exact pairs; many first bytes with a few seconds.
+    const int pairs = kind == 0 ? 0 : kind == 1 ? 1 + static_cast<int>(rng() % 4) : 40;
+    if (kind == 0) {
+      const auto first = static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]);
+      for (int second = 0; second < 256; ++second) scanner.Allow(first, static_cast<std::uint8_t>(second));
+    }
+    for (int i = 0; i < pairs; ++i) {
+      scanner.Allow(static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]),
+                    static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]));
+    }
+    scanner.Finish();
+    const std::string text = RandomBytes(rng, kAlphabet, 1 + rng() % 200);
+    const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t limit = text.size() - 1;
+    for (std::size_t from = 0; from <= limit; ++from) {
+      std::size_t expected = from;
+      while (expected < limit && !scanner.Allowed(t[expected], t[expected + 1])) ++expected;
+      ASSERT_EQ(scanner.Find(t, from, limit), expected)
+          << "round " << round << " from " << from << " in " << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(BytePairScanner, FindsNothingWithNoPairAllowed) {
+  BytePairScanner scanner;
+  scanner.Finish();
+  const std::string text(100, 'a');
+  EXPECT_EQ(scanner.Find(reinterpret_cast<const std::uint8_t*>(text.data()), 0, 99), 99u);
+}
+
+TEST(LiteralScanner, FindsTheFirstOccurrenceLikeAPlainSearch) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    const std::string needle = RandomBytes(rng, "ab\x82\xA0\x5C", 1 + rng() % 6);
+    const LiteralScanner scanner(needle);
+    const std::string text = RandomBytes(rng, "ab\x82\xA0\x5C", rng() % 300);
+    const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+      const std::size_t found = from > text.size() ? std::string::npos : text.find(needle, from);
+      const std::size_t expected = found == std::string::npos ? text.size() : found;
+      ASSERT_EQ(scanner.Find(t, text.size(), from), expected)
+          << testing::PrintToString(needle) << " from " << from << " in " << testing::PrintToString(text);
+    }
+  }
+}
+
+// Makes a long Shift-JIS text: Japanese words (some with second byte 0x5C or 0x7C), ASCII words,
+// numbers, paths and line ends of both kinds.
+std::string LongText(std::uint64_t seed, std::size_t size) {
+  static const char* const kPieces[] = {"\x92\x75\x8A\xB7",          // a word of two kanji
+                                        "\x83\x5C\x81\x5B\x83\x58",  // katakana, one with second byte 0x5C
+                                        "\x95\x5C\x8E\xA6",          // kanji with second byte 0x5C
+                                        "\x82\xCC",
+                                        "\x82\xAA",
+                                        "\x81\x42",
+                                        "\x81\x7C",
+                                        "error",
+                                        "server",
+                                        "seas",
+                                        "bad",
+                                        "date",
+                                        "system",
+                                        "sys",
+                                        " ",
+                                        " ",
+                                        "12",
+                                        "2024/07/15",
+                                        "0",
+                                        "C:\\tmp\\a.txt",
+                                        "C:",
+                                        ".txt",
+                                        "\r\n",
+                                        "\r\n",
+                                        "\n",
+                                        "\r",
+                                        "\xB1\xB2",
+                                        "z",
+                                        "e",
+                                        "\x82"};
+  std::mt19937_64 rng(seed);
+  std::string text;
+  while (text.size() < size) text += kPieces[rng() % std::size(kPieces)];
+  return text;
+}
+
+TEST(TREFastMatcher, ReplacesInLongTextsAsTheStraightforwardSearchDoes) {
+  // Patterns whose searches take the shortcuts: plain strings (ASCII and double-byte), alternatives of
+  // words, classes, leading loops, anchors; each text is long enough for many vector steps.
+  const std::vector<std::string> patterns = {"error",
+                                             "\x92\x75\x8A\xB7",
+                                             "\\\\",
+                                             "[0-9]+",
+                                             "error|server|backup|data|system",
+                                             "C:.*\\.txt",
+                                             "a.*z",
+                                             "^.*\x81\x42$",
+                                             "s(ys|e)[a-z]*",
+                                             "[^ -~]+",
+                                             "\x83\x5C|\\\\",
+                                             "(a|b)*a(a|b)(a|b)",
+                                             "e*",
+                                             "$"};
+  TAWKStr awk;
+  for (const std::string& pattern : patterns) {
+    awk.SetRegExp(pattern);
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      const std::string text = LongText(seed, 3000);
+      for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
+        awk.SetLineSeparator(sep);
+        std::string fast_text = text;
+        std::string ref_text = text;
+        awk.SetMatchMethod(mm_Fast);
+        const int fast_count = awk.ReplaceAll("<&>", fast_text);
+        awk.SetMatchMethod(mm_Reference);
+        const int ref_count = awk.ReplaceAll("<&>", ref_text);
+        awk.SetMatchMethod(mm_Fast);
+        const std::string where = testing::PrintToString(pattern) + " seed " + std::to_string(seed) +
+                                  (sep == mcls_CRLF ? " CRLF" : " LF");
+        ASSERT_EQ(fast_count, ref_count) << where;
+        ASSERT_EQ(fast_text, ref_text) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace regex
