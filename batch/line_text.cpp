@@ -1,9 +1,13 @@
 // The CR LF rewrite and the literal search of text replacement.
 #include "batch/line_text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,11 +36,54 @@ const char* FindLineBreak(const char* p, const char* e) {
   return e;
 }
 
+#if defined(__x86_64__)
+// FindLoneBreak's check 64 bytes at a time: returns where the faulty byte stands and sets found, or returns
+// the first byte it did not look at (fewer than 64 remain) with cr_before telling whether the byte before is
+// a CR.
+__attribute__((target("avx2"))) const char* FindLoneBreakWide(const char* p, const char* e, bool& cr_before,
+                                                              bool& found) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const auto mask = [](__m256i a, __m256i b) __attribute__((target("avx2"))) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)))};
+  };
+  for (; e - p >= 64; p += 64) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const std::uint64_t crs = mask(x0, cr) | mask(x1, cr) << 32;
+    const std::uint64_t lfs = mask(x0, lf) | mask(x1, lf) << 32;
+    const std::uint64_t expected = (crs << 1) | (cr_before ? 1u : 0u);
+    if (lfs != expected) {
+      found = true;
+      const int bit = __builtin_ctzll(lfs ^ expected);
+      // A missing LF is the fault of the CR before it, which may stand in the block before.
+      if ((expected >> bit & 1u) != 0) return p + bit - 1;
+      return p + bit;
+    }
+    cr_before = (crs >> 63) != 0;
+  }
+  return p;
+}
+
+// True when the processor has the instructions of FindLoneBreakWide.
+bool HasWideCheck() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+#endif
+
 // Returns the first position in [p, e) that breaks the CR LF rule - an LF that no CR stands before, or a CR
-// that no LF follows (also a CR as the last byte) - or e. Sixteen bytes are checked at once: every LF must
-// stand where the bytes one further on from a CR stand.
+// that no LF follows (also a CR as the last byte) - or e. Many bytes are checked at once: every LF must stand
+// where the bytes one further on from a CR stand.
 const char* FindLoneBreak(const char* p, const char* e) {
   bool cr_before = false;
+#if defined(__x86_64__)
+  if (HasWideCheck()) {
+    bool found = false;
+    p = FindLoneBreakWide(p, e, cr_before, found);
+    if (found) return p;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');

@@ -58,7 +58,7 @@ TEST(ReplacePlain, ReplacesLeftToRightWithoutOverlapOnCharacterStarts) {
 // every place relative to those blocks, must still be seen. The join itself is the judge.
 TEST(IsCrLfText, AgreesWithTheJoinWhereverAStrayLineEndStands) {
   const std::string strays[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", "\r\n\n", "\r\n\r\n"};
-  for (std::size_t before = 0; before < 70; ++before) {
+  for (std::size_t before = 0; before < 140; ++before) {
     for (const std::string& stray : strays) {
       for (const char* ending : {"", "\r\n", "x\r\n", "\r"}) {
         const std::string text = std::string(before, 'a') + stray + std::string(before % 19, 'b') + ending;
