@@ -151,27 +151,35 @@ void JoinCrLfInto(std::string_view text, std::string& out) {
   }
 }
 
-int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
-                     std::string& out) {
-  if (search.empty()) return 0;
-  int count = 0;
-  std::size_t copied = 0;
-  // b is a character boundary: the start, or the end of the last occurrence (the scan restarts there).
+PlainFinder::PlainFinder(std::string_view search) : search_(search) {
+  if (!search.empty()) scanner_.emplace(std::string(search));
+}
+
+std::size_t PlainFinder::Next(std::string_view text, std::size_t b) const {
+  if (!scanner_) return std::string_view::npos;
+  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
   // A hit at r begins a character when an even number of lead bytes stands between b and r directly
   // before it; otherwise r is a second byte and the character after it begins at r + 1.
-  std::size_t b = 0;
-  while (b + search.size() <= text.size()) {
-    const void* hit = memmem(text.data() + b, text.size() - b, search.data(), search.size());
-    if (hit == nullptr) break;
-    const auto r = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (LeadRunBefore(text, b, r) % 2 != 0) {
-      b = r + 1;
-      continue;
-    }
+  while (b + search_.size() <= text.size()) {
+    const std::size_t r = scanner_->Find(t, text.size(), b);
+    if (r >= text.size()) break;
+    if (LeadRunBefore(text, b, r) % 2 == 0) return r;
+    b = r + 1;
+  }
+  return std::string_view::npos;
+}
+
+int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
+                     std::string& out) {
+  const PlainFinder finder(search);
+  int count = 0;
+  std::size_t copied = 0;
+  // Each scan restarts at the end of the last occurrence, a character boundary.
+  for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos; r = finder.Next(text, copied)) {
     if (count == 0) out.reserve(out.size() + text.size() + text.size() / 8);
     out.append(text, copied, r - copied);
     out.append(replacement);
-    b = copied = r + search.size();
+    copied = r + search.size();
     ++count;
   }
   if (count > 0) out.append(text, copied);
@@ -188,22 +196,13 @@ std::string ReplacePlain(std::string_view text, std::string_view search, std::st
 
 int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
                    const std::function<void(std::string_view)>& sink) {
-  if (search.empty()) return 0;
+  const PlainFinder finder(search);
   int count = 0;
   std::size_t copied = 0;
-  // The same walk as ReplacePlainInto's: b is a character boundary.
-  std::size_t b = 0;
-  while (b + search.size() <= text.size()) {
-    const void* hit = memmem(text.data() + b, text.size() - b, search.data(), search.size());
-    if (hit == nullptr) break;
-    const auto r = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (LeadRunBefore(text, b, r) % 2 != 0) {
-      b = r + 1;
-      continue;
-    }
+  for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos; r = finder.Next(text, copied)) {
     if (r > copied) sink(text.substr(copied, r - copied));
     if (!replacement.empty()) sink(replacement);
-    b = copied = r + search.size();
+    copied = r + search.size();
     ++count;
   }
   if (count > 0 && copied < text.size()) sink(text.substr(copied));

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "regex/re_prefilter.h"
 
 namespace batch {
 
@@ -24,6 +27,22 @@ void JoinCrLfInto(std::string_view text, std::string& out);
 // Returns true when JoinCrLf(text) would equal text: it is empty, or every line ends with CR LF and
 // there is no lone CR or LF.
 bool IsCrLfText(std::string_view text);
+
+// Finds the occurrences of a plain string that the plain replacement replaces: never one that begins on the
+// second byte of a double-byte character. The string's rarest bytes are looked for first.
+class PlainFinder {
+ public:
+  // Prepares the search for search; an empty one is never found.
+  explicit PlainFinder(std::string_view search);
+  // Returns the first occurrence in text at or after b, which begins a character, or npos.
+  std::size_t Next(std::string_view text, std::size_t b) const;
+
+ private:
+  // The string searched for.
+  std::string search_;
+  // Its scanner, unless the string is empty.
+  std::optional<regex::LiteralScanner> scanner_;
+};
 
 // Returns text with every occurrence of search replaced by replacement, left to right and without overlap;
 // an occurrence never begins on the second byte of a double-byte character. Sets count to the number of

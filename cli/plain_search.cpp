@@ -7,16 +7,11 @@ namespace cli {
 
 std::vector<std::pair<std::size_t, std::size_t>> FindPlain(std::string_view text, std::string_view search) {
   std::vector<std::pair<std::size_t, std::size_t>> found;
-  if (search.empty()) return found;
-  std::size_t pos = 0;
-  // pos always stands on the first byte of a character, as in the replacement's own scan.
-  while (pos + search.size() <= text.size()) {
-    if (text.compare(pos, search.size(), search) == 0) {
-      found.emplace_back(pos, pos + search.size());
-      pos += search.size();
-      continue;
-    }
-    pos += batch::IsCp932LeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+  // The same occurrences as the replacement's own scan, which restarts after each one.
+  const batch::PlainFinder finder(search);
+  for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos;
+       r = finder.Next(text, r + search.size())) {
+    found.emplace_back(r, r + search.size());
   }
   return found;
 }
