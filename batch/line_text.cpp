@@ -196,16 +196,34 @@ std::string ReplacePlain(std::string_view text, std::string_view search, std::st
 
 int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
                    const std::function<void(std::string_view)>& sink) {
+  // Small pieces are gathered so that the sink is called once per many occurrences; runs of unchanged text
+  // at least this long go to the sink directly. The buffer keeps its memory from call to call.
+  constexpr std::size_t kGatherBytes = 256 * 1024;
+  thread_local std::string buffer;
+  buffer.clear();
+  const auto flush = [&sink] {
+    if (!buffer.empty()) sink(buffer);
+    buffer.clear();
+  };
   const PlainFinder finder(search);
   int count = 0;
   std::size_t copied = 0;
   for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos; r = finder.Next(text, copied)) {
-    if (r > copied) sink(text.substr(copied, r - copied));
-    if (!replacement.empty()) sink(replacement);
+    const std::string_view unchanged = text.substr(copied, r - copied);
+    if (unchanged.size() >= kGatherBytes) {
+      flush();
+      sink(unchanged);
+    } else {
+      buffer.append(unchanged);
+    }
+    buffer.append(replacement);
+    if (buffer.size() >= kGatherBytes) flush();
     copied = r + search.size();
     ++count;
   }
-  if (count > 0 && copied < text.size()) sink(text.substr(copied));
+  if (count == 0) return 0;
+  flush();
+  if (copied < text.size()) sink(text.substr(copied));
   return count;
 }
 
