@@ -46,6 +46,9 @@ constexpr std::int32_t kMIdle = 2;
 constexpr std::int32_t kMSingle = 4;
 // Lists: any of the above, or not built yet.
 constexpr std::int32_t kMSpecial = kMAction | kMIdle | kMSingle;
+// Lists: the fresh start of the list left is the first group of the list reached, which starts at the
+// position the move leaves; nothing else happens to the start positions.
+constexpr std::int32_t kMStart0 = 8;
 // The most entries a table may hold, so that every row fits a packed entry.
 constexpr std::size_t kMaxEntries = std::size_t{1} << 27;
 // The largest table of closures kept for the NFA's states, in bytes.
@@ -153,9 +156,12 @@ struct TREFastMatcher::Impl {
     bool match_event;
     // The list reached holds only the matched group: the search goes on as one walk.
     bool definitive;
-    // For each group of the list reached but its fresh start: the group it comes from, or -1 for the
-    // fresh start of the list left.
-    std::vector<std::int32_t> src;
+    // Where its sources begin in MetaCache::action_src: for each group of the list reached but its
+    // fresh start, the group it comes from (never an earlier one), or -1 for the fresh start of the
+    // list left (only last).
+    std::uint32_t src_begin;
+    // The number of sources.
+    std::uint32_t src_count;
   };
   // The lists of groups for one line separator.
   struct MetaCache {
@@ -166,15 +172,15 @@ struct TREFastMatcher::Impl {
     // For entries with kMAction: the index into actions.
     std::vector<std::int32_t> action_of;
     std::vector<Action> actions;
+    std::vector<std::int32_t> action_src;
     StateIndex index;
     // The list at a start position that is not (0) or is (1) a line head; kDead until built.
     std::int32_t start[2] = {kDead, kDead};
-    // True once `pairs` holds the positions that can leave the idle list.
+    // True once `pairs` holds the positions that can leave the idle list; they depend on the pattern
+    // alone, so they outlive a flush.
     bool skip_ready = false;
-    // The first two bytes of every character position at which a group can begin that may match.
+    // The first bytes of every character position at which a group can begin that may match.
     BytePairScanner pairs;
-    // Bytes held by the sources of all actions.
-    std::size_t action_bytes = 0;
   };
 
   // --- the NFA ---
@@ -256,7 +262,6 @@ struct TREFastMatcher::Impl {
   std::vector<std::int32_t> new_groups;
   std::vector<std::int32_t> new_src;
   std::vector<std::size_t> starts;
-  std::vector<std::size_t> starts_tmp;
 
   Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::size_t bit_walks_after);
 
@@ -376,7 +381,7 @@ TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::si
   tmp.assign(words, 0);
   acc_set.assign(words, 0);
   starts.assign(static_cast<std::size_t>(nfa_states) + 2, 0);
-  starts_tmp.assign(static_cast<std::size_t>(nfa_states) + 2, 0);
+
   Flush();
   flushes = 0;
 }
@@ -774,17 +779,19 @@ std::int32_t TREFastMatcher::Impl::ComputeMeta(MetaCache& mc, std::int32_t& m, s
   bool identity = !match_event && !definitive;
   for (std::size_t j = 0; j < kept_groups && identity; ++j)
     identity = new_src[j] == static_cast<std::int32_t>(j);
+  const bool start0 = !identity && !match_event && !definitive && kept_groups == 1 && new_src[0] == -1;
   std::int32_t action = 0;
-  if (!identity) {
+  if (!identity && !start0) {
     action = static_cast<std::int32_t>(mc.actions.size());
-    mc.actions.push_back(
-        {match_event, definitive, std::vector<std::int32_t>(new_src.begin(), new_src.end())});
-    mc.action_bytes += new_src.size() * sizeof(std::int32_t);
+    mc.actions.push_back({match_event, definitive, static_cast<std::uint32_t>(mc.action_src.size()),
+                          static_cast<std::uint32_t>(new_src.size())});
+    mc.action_src.insert(mc.action_src.end(), new_src.begin(), new_src.end());
   }
   const std::int32_t target =
       InternMeta(mc, new_groups.data(), new_groups.size(), kind, static_cast<std::uint8_t>(matched ? 1 : 0));
   const std::int32_t idle = StartMeta(mc, false);
   std::int32_t bits = action != 0 ? kMAction : 0;
+  if (start0) bits |= kMStart0;
   if (target == idle) bits |= kMIdle;
   if (!matched && kind == kNoFresh && new_groups.size() == 1 && new_groups[0] != kDead) bits |= kMSingle;
   const std::int32_t entry =
@@ -824,10 +831,13 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
   std::vector<std::uint64_t> trail_classes;
   std::vector<std::int32_t> row_of_state;
   std::vector<std::array<std::uint8_t, 256>> rows;
+  // Per state of row_of_state, the classes its states read (class_words words each).
+  std::vector<std::uint64_t> alive_of;
   std::vector<std::uint64_t> alive(class_words);
-  const auto row_for = [&](std::int32_t a) -> const std::array<std::uint8_t, 256>& {
+  // Returns the index in rows of the bytes that can go on from state a.
+  const auto row_index = [&](std::int32_t a) -> std::size_t {
     for (std::size_t i = 0; i < row_of_state.size(); ++i) {
-      if (row_of_state[i] == a) return rows[i];
+      if (row_of_state[i] == a) return i;
     }
     if (trail_classes.empty()) {
       trail_classes.assign(256 * class_words, 0);
@@ -864,7 +874,8 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
     }
     row_of_state.push_back(a);
     rows.push_back(row);
-    return rows.back();
+    alive_of.insert(alive_of.end(), alive.begin(), alive.end());
+    return rows.size() - 1;
   };
   for (int b0 = 1; b0 < 256; ++b0) {
     const auto first_byte = static_cast<std::uint8_t>(b0);
@@ -879,10 +890,49 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
     }
     const std::int32_t to = first[cls[first_byte]];
     if (to == kDead) continue;
-    const std::array<std::uint8_t, 256>* row = to == kUnknown ? nullptr : &row_for(to);
+    const std::size_t row = to == kUnknown ? 0 : row_index(to);
     for (int b1 = 1; b1 < 256; ++b1) {
-      if (row == nullptr || (*row)[static_cast<std::size_t>(b1)] != 0) {
+      if (to == kUnknown || rows[row][static_cast<std::size_t>(b1)] != 0) {
         mc.pairs.Allow(first_byte, static_cast<std::uint8_t>(b1));
+      }
+    }
+  }
+
+  // The third byte after a pair, worked out as the second was, while the pairs that need it are few.
+  std::vector<std::pair<std::uint16_t, std::array<std::uint8_t, 256>>> thirds;
+  for (int b0 = 1; b0 < 256 && thirds.size() <= 2048; ++b0) {
+    const auto first_byte = static_cast<std::uint8_t>(b0);
+    const bool lead = IsLead(first_byte);
+    const std::int32_t s1 = lead ? kUnknown : first[cls[first_byte]];
+    if (!lead && s1 < 0) continue;
+    for (int b1 = 1; b1 < 256 && thirds.size() <= 2048; ++b1) {
+      const auto second_byte = static_cast<std::uint8_t>(b1);
+      if (!mc.pairs.Allowed(first_byte, second_byte)) continue;
+      std::array<std::uint8_t, 256> third{};
+      if (!lead && IsLead(second_byte)) {
+        // The second character is the second byte with the third.
+        const std::uint64_t* classes_read = alive_of.data() + row_index(s1) * class_words;
+        for (int b2 = 1; b2 < 256; ++b2) {
+          const std::uint16_t c = cls[static_cast<std::size_t>(b1) << 8 | static_cast<std::size_t>(b2)];
+          third[static_cast<std::size_t>(b2)] = (classes_read[c / 64] >> (c % 64) & 1) != 0 ? 1 : 0;
+        }
+      } else {
+        const std::int32_t s2 =
+            lead ? first[cls[static_cast<std::size_t>(b0) << 8 | static_cast<std::size_t>(b1)]]
+                 : NextA(s1, cls[second_byte]);
+        if (s2 == kUnknown || (s2 != kDead && (flags[static_cast<std::size_t>(s2)] & (kAcc | kTail)) != 0)) {
+          continue;
+        }
+        if (s2 != kDead) third = rows[row_index(s2)];
+      }
+      thirds.emplace_back(static_cast<std::uint16_t>(b0 << 8 | b1), third);
+    }
+  }
+  if (thirds.size() <= 2048) {
+    for (const auto& [pair, third] : thirds) {
+      if (!mc.pairs.LimitThird(static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair & 0xFF),
+                               third)) {
+        break;
       }
     }
   }
@@ -895,15 +945,16 @@ std::size_t TREFastMatcher::Impl::Skip(const MetaCache& mc, const std::uint8_t* 
   // be the second byte of a character; the bytes before it tell (an even run of lead bytes before a
   // character start), looking back no further than the last boundary known.
   const std::size_t limit = n - 1;
-  std::size_t b = q;
-  while (b < limit) {
-        // The last byte itself may be a second byte too.
-    const std::size_t r = mc.pairs.Find(t, b, limit);
-    if (LeadRun(t, b, r) % 2 == 0) return r;
+  std::size_t bound = q;
+  std::size_t from = q;
+  while (from < limit) {
+    // The last byte itself may be a second byte too.
+    const std::size_t r = mc.pairs.Find(t, from, limit);
+    if (LeadRun(t, bound, r) % 2 == 0) return r;
     // r is the second byte of a character that cannot begin a match.
-    b = r + 1;
+    bound = from = r + 1;
   }
-  return b;
+  return from;
 }
 
 std::size_t TREFastMatcher::Impl::Bytes() const {
@@ -912,8 +963,8 @@ std::size_t TREFastMatcher::Impl::Bytes() const {
   for (const MetaCache& mc : meta) {
     bytes += mc.states.capacity() * sizeof(Meta) + mc.groups.capacity() * sizeof(std::int32_t) +
              (mc.next.capacity() + mc.action_of.capacity()) * sizeof(std::int32_t) +
-             mc.actions.capacity() * sizeof(Action) + mc.index.Bytes();
-    bytes += mc.action_bytes;
+             mc.actions.capacity() * sizeof(Action) + mc.action_src.capacity() * sizeof(std::int32_t) +
+             mc.index.Bytes();
   }
   return bytes;
 }
@@ -939,12 +990,11 @@ void TREFastMatcher::Impl::Flush() {
     mc.next = {};
     mc.action_of = {};
     mc.actions = {};
-    mc.action_bytes = 0;
+    mc.action_src = {};
     mc.index.Clear();
     // Action 0 stands for "nothing happens to the start positions".
-    mc.actions.push_back({false, false, {}});
+    mc.actions.push_back({false, false, 0, 0});
     mc.start[0] = mc.start[1] = kDead;
-    mc.skip_ready = false;
   }
   // At a line head the walks with and without the line-head transition run as one.
   std::fill(tmp.begin(), tmp.end(), 0);
@@ -1015,9 +1065,10 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
   std::size_t q = pos;
   std::size_t last_end = 0;
   const std::uint16_t* const classes = cls.data();
+  std::size_t* const group_start = starts.data();
   for (;;) {
     if (q >= n) break;
-    if (row == idle_row && mc.skip_ready) q = Skip(mc, t, q, n);
+    if (row == idle_row) q = Skip(mc, t, q, n);
     // The common moves: known, nothing to record, to a list that is neither idle nor a single walk.
     // The last byte is left to the step below, which knows that it has no byte after it.
     const std::int32_t* const mnext = mc.next.data();
@@ -1027,6 +1078,7 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
       const std::uint32_t c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
       const std::int32_t e = mnext[row + c];
       if ((e & kMSpecial) != 0) break;
+      if ((e & kMStart0) != 0) group_start[0] = q;
       row = static_cast<std::size_t>(e >> kShift);
       q += 1 + two;
     }
@@ -1038,18 +1090,17 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
       auto m = static_cast<std::int32_t>(row / stride);
       e = ComputeMeta(mc, m, c, sep_cls);
       row = static_cast<std::size_t>(m) * stride;
-      if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
       idle_row = static_cast<std::size_t>(StartMeta(mc, false)) * stride;
     }
+    if ((e & kMStart0) != 0) group_start[0] = q;
     if ((e & kMAction) != 0) {
       const Action& action = mc.actions[static_cast<std::size_t>(mc.action_of[row + c])];
       if (action.match_event) last_end = q;
-      const std::size_t count = action.src.size();
-      for (std::size_t j = 0; j < count; ++j) {
-        const std::int32_t from = action.src[j];
-        starts_tmp[j] = from < 0 ? q : starts[static_cast<std::size_t>(from)];
+      // Sources never lie before their group, so the starts can be moved in place from the front.
+      const std::int32_t* const src = mc.action_src.data() + action.src_begin;
+      for (std::uint32_t j = 0; j < action.src_count; ++j) {
+        group_start[j] = src[j] < 0 ? q : group_start[src[j]];
       }
-      std::copy(starts_tmp.begin(), starts_tmp.begin() + static_cast<std::ptrdiff_t>(count), starts.begin());
       if (action.definitive) {
         const Meta& to = mc.states[static_cast<std::size_t>(e >> kShift) / stride];
         const std::int32_t a = mc.groups[to.group_begin];
@@ -1064,7 +1115,6 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
       std::optional<MatchSpan> result;
       if (WalkSingle(mc, t, n, sep, sep_cls, q, PackA(a), starts[0], m, result)) return result;
       row = static_cast<std::size_t>(m) * stride;
-      if (!mc.skip_ready) PrepareSkip(mc, sep_cls);
       idle_row = static_cast<std::size_t>(StartMeta(mc, false)) * stride;
     }
   }

@@ -62,37 +62,19 @@ bool HasAvx2() {
   return has;
 }
 
-// Returns 0xFF in every byte of x that is in the set whose nibble tables are low and high.
-__attribute__((target("avx2"))) inline __m256i Member(__m256i x, __m256i low, __m256i high) {
-  const __m256i bit_of_high = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1,
-                                               2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-  const __m256i high_nibble = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
-  // A shuffle gives 0 where its index has the top bit set, so each table answers for its half.
-  const __m256i row = _mm256_or_si256(_mm256_shuffle_epi8(low, x),
-                                      _mm256_shuffle_epi8(high, _mm256_xor_si256(x, _mm256_set1_epi8(-128))));
-  const __m256i bit = _mm256_shuffle_epi8(bit_of_high, high_nibble);
-  return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
-}
-
 // Loads a 16-byte table into both halves of a vector.
 __attribute__((target("avx2"))) inline __m256i Table(const std::array<std::uint8_t, 16>& table) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
-#endif
-
-// Fills the nibble tables of a set of bytes.
-void NibbleTables(const std::array<std::uint8_t, 256>& set, std::array<std::uint8_t, 16>& low,
-                  std::array<std::uint8_t, 16>& high) {
-  low.fill(0);
-  high.fill(0);
-  for (int b = 0; b < 256; ++b) {
-    if (set[static_cast<std::size_t>(b)] == 0) continue;
-    const int hi = b >> 4;
-    auto& table = hi < 8 ? low : high;
-    table[static_cast<std::size_t>(b & 15)] |= static_cast<std::uint8_t>(1u << (hi & 7));
-  }
+// Returns the buckets of every byte of x, from the tables of its low and high nibble.
+__attribute__((target("avx2"))) inline __m256i Buckets(__m256i x, __m256i low, __m256i high) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                          _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
 }
+
+#endif
 
 }  // namespace
 
@@ -100,6 +82,8 @@ int ByteFrequency(std::uint8_t byte) { return kFrequency[byte]; }
 
 void BytePairScanner::Clear() {
   pairs_.fill(0);
+  third_of_.clear();
+  third_sets_.clear();
   first_.fill(0);
   second_.fill(0);
   first_count_ = 0;
@@ -113,48 +97,129 @@ void BytePairScanner::Allow(std::uint8_t first, std::uint8_t second) {
   second_[second] = 1;
 }
 
+bool BytePairScanner::LimitThird(std::uint8_t first, std::uint8_t second,
+                                 const std::array<std::uint8_t, 256>& thirds) {
+  std::size_t index = 0;
+  while (index < third_sets_.size() && third_sets_[index] != thirds) ++index;
+  if (index == third_sets_.size()) {
+    if (index == 255) return false;
+    third_sets_.push_back(thirds);
+  }
+  if (third_of_.empty()) third_of_.assign(65536, 0);
+  third_of_[static_cast<std::size_t>(first) << 8 | second] = static_cast<std::uint8_t>(index + 1);
+  return true;
+}
+
 void BytePairScanner::Finish() {
+  // First bytes with the same second and third bytes share a bucket; past eight kinds, the rest share
+  // the last bucket with the union of their bytes. Sets of bytes are 256-bit masks here.
+  using Bits = std::array<std::uint64_t, 4>;
+  struct Bucket {
+    Bits first{};
+    Bits second{};
+    Bits third{};
+  };
+  const Bits all = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
+  std::vector<Bucket> buckets;
   first_count_ = 0;
+  any_second_ = third_of_.empty();
   for (int b = 0; b < 256; ++b) {
     if (first_[static_cast<std::size_t>(b)] == 0) continue;
     if (first_count_++ == 0) only_first_ = static_cast<std::uint8_t>(b);
+    Bucket kind;
+    kind.first[static_cast<std::size_t>(b) >> 6] |= std::uint64_t{1} << (b & 63);
+    for (std::size_t w = 0; w < 4; ++w) kind.second[w] = pairs_[static_cast<std::size_t>(b) * 4 + w];
+    if (kind.second != all) any_second_ = false;
+    // The third bytes: any when a pair of this first byte leaves them free, else the union of its sets.
+    bool free_third = third_of_.empty();
+    std::vector<std::uint8_t> used(third_sets_.size() + 1, 0);
+    for (std::size_t w = 0; w < 4 && !free_third; ++w) {
+      for (std::uint64_t bits = kind.second[w]; bits != 0 && !free_third; bits &= bits - 1) {
+        const std::size_t second = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        const std::uint8_t set = third_of_[static_cast<std::size_t>(b) << 8 | second];
+        free_third = set == 0;
+        used[set] = 1;
+      }
+    }
+    if (free_third) {
+      kind.third = all;
+    } else {
+      for (std::size_t set = 1; set < used.size(); ++set) {
+        if (used[set] == 0) continue;
+        for (std::size_t third = 0; third < 256; ++third) {
+          if (third_sets_[set - 1][third] != 0) kind.third[third >> 6] |= std::uint64_t{1} << (third & 63);
+        }
+      }
+    }
+    auto same = std::find_if(buckets.begin(), buckets.end(), [&](const Bucket& other) {
+      return other.second == kind.second && other.third == kind.third;
+    });
+    if (same == buckets.end() && buckets.size() == 8) same = buckets.end() - 1;
+    if (same == buckets.end()) {
+      buckets.push_back(kind);
+      continue;
+    }
+    for (std::size_t w = 0; w < 4; ++w) {
+      same->first[w] |= kind.first[w];
+      same->second[w] |= kind.second[w];
+      same->third[w] |= kind.third[w];
+    }
   }
-  // The second byte needs no test of its own when every first byte allows any second byte.
-  any_second_ = true;
-  for (int b = 0; b < 256 && any_second_; ++b) {
-    if (first_[static_cast<std::size_t>(b)] == 0) continue;
-    for (std::size_t w = 0; w < 4 && any_second_; ++w)
-      any_second_ = pairs_[static_cast<std::size_t>(b) * 4 + w] == ~std::uint64_t{0};
+  // Offsets whose bytes no bucket limits are not looked at.
+  offsets_ = 1;
+  for (const Bucket& bucket : buckets) {
+    if (bucket.second != all) offsets_ = std::max(offsets_, 2);
+    if (bucket.third != all) offsets_ = 3;
   }
-  NibbleTables(first_, first_low_, first_high_);
-  NibbleTables(second_, second_low_, second_high_);
+  for (auto& offset : nibble_) {
+    for (auto& table : offset) table.fill(0);
+  }
+  for (std::size_t k = 0; k < buckets.size(); ++k) {
+    const Bits* sets[3] = {&buckets[k].first, &buckets[k].second, &buckets[k].third};
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      for (std::size_t w = 0; w < 4; ++w) {
+        for (std::uint64_t bits = (*sets[offset])[w]; bits != 0; bits &= bits - 1) {
+          const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+          nibble_[offset][0][b & 15] |= static_cast<std::uint8_t>(1u << k);
+          nibble_[offset][1][b >> 4] |= static_cast<std::uint8_t>(1u << k);
+        }
+      }
+    }
+  }
 }
 
 #if defined(ZORVAN_X86)
 namespace {
 
 // The vector loop of BytePairScanner::Find: returns the first allowed position in [from, limit) that
-// whole 32-byte steps reach, or the position where the steps stop (in *stop).
+// whole 32-byte steps reach, or limit, with the position where the steps stopped in *stop.
 __attribute__((target("avx2"))) std::size_t FindPairsAvx2(
-    const std::uint8_t* t, std::size_t from, std::size_t limit, const std::array<std::uint8_t, 16>& first_low,
-    const std::array<std::uint8_t, 16>& first_high, const std::array<std::uint8_t, 16>& second_low,
-    const std::array<std::uint8_t, 16>& second_high, bool any_second, const BytePairScanner& scanner,
-    std::size_t* stop) {
-  const __m256i fl = Table(first_low);
-  const __m256i fh = Table(first_high);
-  const __m256i sl = Table(second_low);
-  const __m256i sh = Table(second_high);
+    const std::uint8_t* t, std::size_t from, std::size_t limit,
+    const std::array<std::array<std::array<std::uint8_t, 16>, 2>, 3>& nibble, int offsets,
+    const BytePairScanner& scanner, std::size_t* stop) {
+  const __m256i low0 = Table(nibble[0][0]);
+  const __m256i high0 = Table(nibble[0][1]);
+  const __m256i low1 = Table(nibble[1][0]);
+  const __m256i high1 = Table(nibble[1][1]);
+  const __m256i low2 = Table(nibble[2][0]);
+  const __m256i high2 = Table(nibble[2][1]);
+  const __m256i zero = _mm256_setzero_si256();
   std::size_t p = from;
-  // Each step reads t[p, p + 32], the byte after the last position included.
-  for (; p + 32 <= limit; p += 32) {
-    __m256i hit = Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p)), fl, fh);
-    if (!any_second) {
-      hit = _mm256_and_si256(hit,
-                             Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + 1)), sl, sh));
+  // Each step reads t[p, p + 32 + offsets - 1), which must not pass the byte at limit.
+  for (const auto reach = static_cast<std::size_t>(31 + offsets); p + reach <= limit; p += 32) {
+    __m256i hit = Buckets(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p)), low0, high0);
+    if (offsets > 1) {
+      hit = _mm256_and_si256(
+          hit, Buckets(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + 1)), low1, high1));
     }
-    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+    if (offsets > 2) {
+      hit = _mm256_and_si256(
+          hit, Buckets(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + 2)), low2, high2));
+    }
+    auto mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
+    for (; mask != 0; mask &= mask - 1) {
       const std::size_t r = p + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (scanner.Allowed(t[r], t[r + 1])) {
+      if (scanner.Candidate(t, r, limit)) {
         *stop = r;
         return r;
       }
@@ -196,19 +261,27 @@ __attribute__((target("avx2"))) std::size_t FindLiteralAvx2(const std::uint8_t* 
 std::size_t BytePairScanner::Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const {
   if (from >= limit || first_count_ == 0) return limit;
   if (first_count_ == 1 && any_second_) {
-    const void* hit = std::memchr(t + from, only_first_, limit - from);
-    return hit != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - t) : limit;
+    for (std::size_t p = from; p < limit; ++p) {
+      const void* hit = std::memchr(t + p, only_first_, limit - p);
+      if (hit == nullptr) return limit;
+      p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - t);
+      if (Candidate(t, p, limit)) return p;
+    }
+    return limit;
   }
+  // Matches often come close together: a few positions are looked at before a vector step is set up.
   std::size_t p = from;
+  for (const std::size_t near = std::min(limit, from + 8); p < near; ++p) {
+    if (first_[t[p]] != 0 && Candidate(t, p, limit)) return p;
+  }
 #if defined(ZORVAN_X86)
   if (HasAvx2()) {
-    const std::size_t found = FindPairsAvx2(t, from, limit, first_low_, first_high_, second_low_,
-                                            second_high_, any_second_, *this, &p);
+    const std::size_t found = FindPairsAvx2(t, p, limit, nibble_, offsets_, *this, &p);
     if (found < limit) return found;
   }
 #endif
   for (; p < limit; ++p) {
-    if (first_[t[p]] != 0 && Allowed(t[p], t[p + 1])) return p;
+    if (first_[t[p]] != 0 && Candidate(t, p, limit)) return p;
   }
   return limit;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace regex {
 
@@ -18,7 +19,8 @@ namespace regex {
 // estimate from the layout of the code page and from letter frequencies, the same for every text.
 int ByteFrequency(std::uint8_t byte);
 
-// Positions whose byte pair (t[r], t[r + 1]) is one of a set of allowed pairs.
+// Positions whose byte pair (t[r], t[r + 1]) is one of a set of allowed pairs, and whose third byte
+// t[r + 2], where a pair limits it and the byte is before the scan's limit, is one of that pair's.
 class BytePairScanner {
  public:
   // Starts with no pair allowed.
@@ -33,15 +35,30 @@ class BytePairScanner {
     const std::size_t bit = static_cast<std::size_t>(first) << 8 | second;
     return (pairs_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
+  // Allows after the pair (first, second) only the third bytes marked in thirds (1 for a byte that may
+  // follow); false when too many different sets are given already, and then any third byte may.
+  bool LimitThird(std::uint8_t first, std::uint8_t second, const std::array<std::uint8_t, 256>& thirds);
   // Prepares the scan once the pairs are set; Find may be called only after it.
   void Finish();
-  // Returns the first position r in [from, limit) whose pair is allowed, or limit; the byte at limit
-  // must be readable.
+  // Returns the first position r in [from, limit) that the pairs and thirds allow, or limit; the byte
+  // at limit must be readable.
   std::size_t Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const;
+  // Returns true when position r, below limit, is allowed.
+  bool Candidate(const std::uint8_t* t, std::size_t r, std::size_t limit) const {
+    if (!Allowed(t[r], t[r + 1])) return false;
+    if (third_of_.empty() || r + 2 > limit) return true;
+    const std::uint8_t set = third_of_[static_cast<std::size_t>(t[r]) << 8 | t[r + 1]];
+    return set == 0 || third_sets_[set - 1u][t[r + 2]] != 0;
+  }
 
  private:
   // Bit first * 256 + second is set for an allowed pair.
   std::array<std::uint64_t, 1024> pairs_{};
+  // Per pair, 0 when any third byte may follow, else 1 + its index in third_sets_; empty while no
+  // pair limits its third byte.
+  std::vector<std::uint8_t> third_of_;
+  // The sets of third bytes given, each once.
+  std::vector<std::array<std::uint8_t, 256>> third_sets_;
   // The bytes that begin an allowed pair.
   std::array<std::uint8_t, 256> first_{};
   // The bytes that end an allowed pair.
@@ -50,14 +67,15 @@ class BytePairScanner {
   int first_count_ = 0;
   // The byte that begins every allowed pair, when there is only one.
   std::uint8_t only_first_ = 0;
-  // True when every byte ends an allowed pair, so only the first byte is tested.
+  // True when every first byte allows any second byte and no pair limits its third.
   bool any_second_ = false;
-  // For the vector test of first_ and second_: per low nibble, the high nibbles 0-7 and 8-15 that
-  // are members, as bit masks.
-  alignas(16) std::array<std::uint8_t, 16> first_low_{};
-  alignas(16) std::array<std::uint8_t, 16> first_high_{};
-  alignas(16) std::array<std::uint8_t, 16> second_low_{};
-  alignas(16) std::array<std::uint8_t, 16> second_high_{};
+  // The vector test puts the first bytes into up to eight buckets, each with the second and third
+  // bytes that its pairs allow; a byte at offset k (0-2) belongs to the buckets whose bits are set in
+  // both nibble_[k][0][its low nibble] and nibble_[k][1][its high nibble]. The test passes more than
+  // the pairs allow (never less), and Candidate decides.
+  alignas(16) std::array<std::array<std::array<std::uint8_t, 16>, 2>, 3> nibble_{};
+  // The number of offsets the vector test looks at: 1 to 3.
+  int offsets_ = 1;
 };
 
 // Occurrences of one plain byte string.

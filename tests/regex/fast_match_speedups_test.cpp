@@ -3,7 +3,9 @@
 // straightforward search.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,28 +26,54 @@ std::string RandomBytes(std::mt19937_64& rng, const std::string& alphabet, std::
 // Bytes from both halves of the byte range, the top bit set and not.
 const std::string kAlphabet = "ab\x5C\x7F\x80\x81\x82\xA0\xE0\xFC\xFF\r\n";
 
-TEST(BytePairScanner, FindsTheFirstAllowedPairLikeAPlainLoop) {
+TEST(BytePairScanner, FindsTheFirstAllowedPositionLikeAPlainLoop) {
+  // The scanner's own answer for a position is not used: the pairs and third bytes are kept here too.
   std::mt19937_64 rng(932);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     BytePairScanner scanner;
-    const int kind = round % 3;
-    // One first byte with any second byte; a few exact pairs; many first bytes with a few seconds.
-    const int pairs = kind == 0 ? 0 : kind == 1 ? 1 + static_cast<int>(rng() % 4) : 40;
+    std::vector<std::uint8_t> allowed(65536, 0);
+    std::map<std::size_t, std::string> thirds;  // the third bytes a pair allows; none: any
+    const auto pick = [&] { return static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]); };
+    const int kind = round % 4;
+    // One first byte with any second byte; a few exact pairs; many first bytes (more kinds than
+    // the vector test has buckets); a few pairs with limited third bytes.
+    const int pairs = kind == 0 ? 0 : kind == 2 ? 40 : 1 + static_cast<int>(rng() % 4);
     if (kind == 0) {
-      const auto first = static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]);
-      for (int second = 0; second < 256; ++second) scanner.Allow(first, static_cast<std::uint8_t>(second));
+      const std::uint8_t first = pick();
+      for (int second = 0; second < 256; ++second) {
+        scanner.Allow(first, static_cast<std::uint8_t>(second));
+        allowed[static_cast<std::size_t>(first) << 8 | static_cast<std::size_t>(second)] = 1;
+      }
     }
     for (int i = 0; i < pairs; ++i) {
-      scanner.Allow(static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]),
-                    static_cast<std::uint8_t>(kAlphabet[rng() % kAlphabet.size()]));
+      const std::uint8_t first = pick();
+      const std::uint8_t second = pick();
+      const std::size_t pair = static_cast<std::size_t>(first) << 8 | second;
+      scanner.Allow(first, second);
+      allowed[pair] = 1;
+      if (kind == 3 && rng() % 2 == 0) {
+        std::array<std::uint8_t, 256> set{};
+        std::string bytes;
+        for (int j = 0; j < 2; ++j) bytes += static_cast<char>(pick());
+        for (const char c : bytes) set[static_cast<std::uint8_t>(c)] = 1;
+        ASSERT_TRUE(scanner.LimitThird(first, second, set));
+        thirds[pair] = bytes;
+      }
     }
     scanner.Finish();
     const std::string text = RandomBytes(rng, kAlphabet, 1 + rng() % 200);
     const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t limit = text.size() - 1;
+    const auto passes = [&](std::size_t r) {
+      const std::size_t pair = static_cast<std::size_t>(t[r]) << 8 | t[r + 1];
+      if (allowed[pair] == 0) return false;
+      const auto third = thirds.find(pair);
+      return third == thirds.end() || r + 2 > limit ||
+             third->second.find(static_cast<char>(t[r + 2])) != std::string::npos;
+    };
     for (std::size_t from = 0; from <= limit; ++from) {
       std::size_t expected = from;
-      while (expected < limit && !scanner.Allowed(t[expected], t[expected + 1])) ++expected;
+      while (expected < limit && !passes(expected)) ++expected;
       ASSERT_EQ(scanner.Find(t, from, limit), expected)
           << "round " << round << " from " << from << " in " << testing::PrintToString(text);
     }
