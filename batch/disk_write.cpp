@@ -612,62 +612,11 @@ namespace {
 // Files at least this large are read into memory of their own, mapped for them.
 constexpr std::size_t kMapAtOnceBytes = 256 * 1024;
 
-// The size of the large pages that the system may back aligned memory with.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-// Maps at least size bytes of zeroed memory, aligned to and rounded up to whole large pages, and asks
-// for large pages: where each first touch of a small page costs a fault (on some virtual machines it
-// costs more than reading the page's bytes), a large page costs one fault for 512 of them. Where large
-// pages are not to be had, the small pages are supplied at once instead. Sets mapped to the bytes to
-// unmap; throws std::bad_alloc.
-char* MapLarge(std::size_t size, std::size_t& mapped) {
-  mapped = (size + kLargePage - 1) & ~(kLargePage - 1);
-  void* memory =
-      mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  // Only the aligned part is kept.
-  const auto base = reinterpret_cast<std::uintptr_t>(memory);
-  const std::uintptr_t aligned = (base + kLargePage - 1) & ~(kLargePage - 1);
-  if (aligned > base) munmap(memory, aligned - base);
-  const std::uintptr_t tail = aligned + mapped;
-  const std::uintptr_t end = base + mapped + kLargePage;
-  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
-  char* data = reinterpret_cast<char*>(aligned);
-  constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, not named by older headers
-  if (madvise(data, mapped, MADV_HUGEPAGE) != 0) madvise(data, mapped, kPopulateWrite);
-  return data;
-}
-
 }  // namespace
 
-FileBytes::~FileBytes() { Release(); }
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : small_(std::move(other.small_)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  if (this != &other) {
-    Release();
-    small_ = std::move(other.small_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
-  }
-  return *this;
-}
-
-void FileBytes::Release() {
-  if (data_ != nullptr) munmap(data_, mapped_);
-  data_ = nullptr;
-  size_ = mapped_ = 0;
-}
-
 FileBytes ReadWhole(platform::File& file) {
-  // Anonymous memory in large pages, filled by read(): few faults, no zero-filling by the program, and a
-  // file that shrinks or grows meanwhile is read as it is then.
+  // Memory in large pages (platform::LargeBuffer), filled by read(): few faults, no zero-filling by the
+  // program, and a file that shrinks or grows meanwhile is read as it is then.
   FileBytes bytes;
   const auto size_at_open = file.StatusAtOpen().st_size;
   const std::size_t capacity = size_at_open > 0 ? static_cast<std::size_t>(size_at_open) : 0;
@@ -689,17 +638,10 @@ FileBytes ReadWhole(platform::File& file) {
     return bytes;
   }
   for (;;) {
-    if (bytes.size_ == bytes.mapped_) {
-      std::size_t grown = 0;
-      char* memory = MapLarge(std::max(capacity + 1, bytes.mapped_ * 2), grown);
-      if (bytes.size_ > 0) std::memcpy(memory, bytes.data_, bytes.size_);
-      const std::size_t size = bytes.size_;
-      bytes.Release();
-      bytes.data_ = memory;
-      bytes.size_ = size;
-      bytes.mapped_ = grown;
-    }
-    const std::size_t part = file.Read(bytes.data_ + bytes.size_, bytes.mapped_ - bytes.size_);
+    if (bytes.size_ == bytes.large_.capacity())
+      bytes.large_.Grow(std::max(capacity + 1, bytes.size_ + 1), bytes.size_);
+    const std::size_t part =
+        file.Read(bytes.large_.data() + bytes.size_, bytes.large_.capacity() - bytes.size_);
     if (part == 0) return bytes;
     bytes.size_ += part;
   }

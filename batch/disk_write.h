@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/large_memory.h"
 
 namespace batch {
 
@@ -127,29 +128,20 @@ void ReserveAtOnce(std::string& text, std::size_t size);
 // Bytes read from a file, in memory that the system supplies at once and takes back whole.
 class FileBytes {
  public:
-  FileBytes() = default;
-  ~FileBytes();
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
   // The bytes.
-  std::string_view View() const { return data_ != nullptr ? std::string_view(data_, size_) : small_; }
+  std::string_view View() const {
+    return large_.data() != nullptr ? std::string_view(large_.data(), size_) : small_;
+  }
 
  private:
   friend FileBytes ReadWhole(platform::File& file);
-  // Frees the memory.
-  void Release();
 
-  // The bytes of a small file (when data_ is null).
+  // The bytes of a small file (when large_ holds no memory).
   std::string small_;
-  // The bytes of a large file, or null.
-  char* data_ = nullptr;
-  // The number of bytes.
+  // The bytes of a large file.
+  platform::LargeBuffer large_;
+  // The number of bytes in large_.
   std::size_t size_ = 0;
-  // The bytes mapped at data_.
-  std::size_t mapped_ = 0;
 };
 
 // Returns every byte of the open file from its current position on; throws EReadError naming the file's
