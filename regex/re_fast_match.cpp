@@ -49,6 +49,16 @@ constexpr std::int32_t kMSpecial = kMAction | kMIdle | kMSingle;
 // Lists: the fresh start of the list left is the first group of the list reached, which starts at the
 // position the move leaves; nothing else happens to the start positions.
 constexpr std::int32_t kMStart0 = 8;
+// After this many moves of a walk from a state to itself, the bytes that leave the state are looked up
+// (built once per state) and the walk jumps to the next of them.
+constexpr std::uint32_t kLoopsBeforeEscape = 8;
+// A state is left by so many common bytes that jumping to the next of them would not pay: the sum of
+// their ByteFrequency estimates is above this.
+constexpr int kEscapeCostLimit = 400;
+// A state's escape bytes are not built yet.
+constexpr std::int32_t kEscapeUnknown = -2;
+// A state has no escape bytes worth a jump.
+constexpr std::int32_t kEscapeNone = -1;
 // The most entries a table may hold, so that every row fits a packed entry.
 constexpr std::size_t kMaxEntries = std::size_t{1} << 27;
 // The largest table of closures kept for the NFA's states, in bytes.
@@ -176,6 +186,9 @@ struct TREFastMatcher::Impl {
     StateIndex index;
     // The list at a start position that is not (0) or is (1) a line head; kDead until built.
     std::int32_t start[2] = {kDead, kDead};
+    // Per list: kEscapeUnknown, kEscapeNone, or the index in escapes of the bytes that leave it.
+    std::vector<std::int32_t> escape_of;
+    std::vector<ByteSetScanner> escapes;
     // True once `pairs` holds the positions that can leave the idle list; they depend on the pattern
     // alone, so they outlive a flush.
     bool skip_ready = false;
@@ -222,6 +235,9 @@ struct TREFastMatcher::Impl {
   StateIndex a_index;
   std::int32_t initial = kDead;
   std::int32_t head_initial = kDead;
+  // Per single state: kEscapeUnknown, kEscapeNone, or the index in escapes of the bytes that leave it.
+  std::vector<std::int32_t> escape_of;
+  std::vector<ByteSetScanner> escapes;
   // The sets of initial and head_initial, kept apart from the states for the cover flags.
   std::vector<std::uint64_t> init_set;
   std::vector<std::uint64_t> head_set;
@@ -322,6 +338,10 @@ struct TREFastMatcher::Impl {
                            bool may_flush = true);
   void PrepareSkip(MetaCache& mc, std::uint32_t sep_cls);
   std::size_t Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q, std::size_t n) const;
+  std::int32_t MakeEscapes(const std::vector<std::uint8_t>& stays, std::vector<ByteSetScanner>& out) const;
+  std::size_t EscapeList(MetaCache& mc, std::size_t row, std::uint32_t sep_cls, const std::uint8_t* t,
+                         std::size_t q, std::size_t n);
+  std::size_t EscapeState(std::int32_t a, const std::uint8_t* t, std::size_t q, std::size_t n);
 
   // --- budget ---
   std::size_t Bytes() const;
@@ -551,6 +571,7 @@ std::int32_t TREFastMatcher::Impl::Intern(const std::uint64_t* s, bool keep_empt
   const auto id = static_cast<std::int32_t>(flags.size());
   set_words.insert(set_words.end(), s, s + words);
   next.insert(next.end(), static_cast<std::size_t>(ncls), kUnknown);
+  escape_of.push_back(kEscapeUnknown);
   std::uint8_t f = Has(s, exit_state) ? kAcc : 0;
   bool covers_init = true;
   bool covers_head = true;
@@ -678,6 +699,7 @@ std::int32_t TREFastMatcher::Impl::InternMeta(MetaCache& mc, const std::int32_t*
       {static_cast<std::uint32_t>(mc.groups.size()), static_cast<std::uint32_t>(count), kind, matched});
   mc.groups.insert(mc.groups.end(), g, g + count);
   mc.next.insert(mc.next.end(), static_cast<std::size_t>(ncls), kMetaUnknown);
+  mc.escape_of.push_back(kEscapeUnknown);
   mc.action_of.insert(mc.action_of.end(), static_cast<std::size_t>(ncls), 0);
   mc.index.Put(slot, id, [&](std::int32_t other) {
     const Meta& m = mc.states[static_cast<std::size_t>(other)];
@@ -939,32 +961,111 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
   mc.pairs.Finish();
 }
 
-std::size_t TREFastMatcher::Impl::Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q,
-                                       std::size_t n) const {
-  // The last byte is left to the reader: a lead byte there is a one-byte code. A position found may
-  // be the second byte of a character; the bytes before it tell (an even run of lead bytes before a
-  // character start), looking back no further than the last boundary known.
+namespace {
+
+// Returns the first character boundary at or after q (a boundary) that finder finds, or where the
+// text's last byte begins (or the end, when that byte is the second of a character). The last byte is
+// left to the reader: a lead byte there is a one-byte code. A position found may be the second byte of
+// a character whose first byte the finder passed over, and then that character is of no interest
+// either; the bytes before it tell (an even run of lead bytes before a character start), looking back
+// no further than the last boundary known.
+template <typename Finder>
+std::size_t FindAtBoundary(const Finder& finder, const std::uint8_t* t, std::size_t q, std::size_t n) {
   const std::size_t limit = n - 1;
   std::size_t bound = q;
   std::size_t from = q;
   while (from < limit) {
     // The last byte itself may be a second byte too.
-    const std::size_t r = mc.pairs.Find(t, from, limit);
+    const std::size_t r = finder.Find(t, from, limit);
     if (LeadRun(t, bound, r) % 2 == 0) return r;
-    // r is the second byte of a character that cannot begin a match.
     bound = from = r + 1;
   }
   return from;
 }
 
+}  // namespace
+
+std::size_t TREFastMatcher::Impl::Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q,
+                                       std::size_t n) const {
+  return FindAtBoundary(mc.pairs, t, q, n);
+}
+
+std::int32_t TREFastMatcher::Impl::MakeEscapes(const std::vector<std::uint8_t>& stays,
+                                               std::vector<ByteSetScanner>& out) const {
+  // A byte leaves when a character beginning with it can; a lead byte as the text's last byte is never
+  // scanned for.
+  std::array<std::uint8_t, 256> leaves{};
+  int cost = 0;
+  for (int b = 1; b < 256 && cost <= kEscapeCostLimit; ++b) {
+    bool left = stays[cls[static_cast<std::size_t>(b)]] == 0;
+    if (IsLead(static_cast<std::uint8_t>(b))) {
+      left = false;
+      for (int trail = 1; trail < 256 && !left; ++trail) {
+        left = stays[cls[static_cast<std::size_t>(b) << 8 | static_cast<std::size_t>(trail)]] == 0;
+      }
+    }
+    if (!left) continue;
+    leaves[static_cast<std::size_t>(b)] = 1;
+    cost += ByteFrequency(static_cast<std::uint8_t>(b));
+  }
+  if (cost > kEscapeCostLimit) return kEscapeNone;
+  out.emplace_back(leaves);
+  return static_cast<std::int32_t>(out.size() - 1);
+}
+
+std::size_t TREFastMatcher::Impl::EscapeList(MetaCache& mc, std::size_t row, std::uint32_t sep_cls,
+                                             const std::uint8_t* t, std::size_t q, std::size_t n) {
+  // The list stays on a character that leads back to it with nothing to record. Its whole row is
+  // built for that, without a flush: the caller holds the list.
+  auto m = static_cast<std::int32_t>(row / static_cast<std::size_t>(ncls));
+  if (mc.escape_of[static_cast<std::size_t>(m)] == kEscapeUnknown) {
+    std::int32_t found = kEscapeNone;
+    if (ncls <= 256) {
+      std::vector<std::uint8_t> stays(static_cast<std::size_t>(ncls), 0);
+      for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls); ++c) {
+        std::int32_t e = mc.next[row + c];
+        if (e == kMetaUnknown) e = ComputeMeta(mc, m, c, sep_cls, false);
+        stays[c] = static_cast<std::size_t>(e >> kShift) == row && (e & (kMSpecial | kMStart0)) == 0 ? 1 : 0;
+      }
+      found = MakeEscapes(stays, mc.escapes);
+    }
+    mc.escape_of[static_cast<std::size_t>(m)] = found;
+  }
+  const std::int32_t escape = mc.escape_of[static_cast<std::size_t>(m)];
+  return escape < 0 ? q : FindAtBoundary(mc.escapes[static_cast<std::size_t>(escape)], t, q, n);
+}
+
+std::size_t TREFastMatcher::Impl::EscapeState(std::int32_t a, const std::uint8_t* t, std::size_t q,
+                                              std::size_t n) {
+  // The same for a single state (a packed entry). CR and LF always leave, so that the walks see every
+  // line end, where a line-tail move may match or a line head begin.
+  const std::int32_t id = IdOfA(a);
+  if (escape_of[static_cast<std::size_t>(id)] == kEscapeUnknown) {
+    std::int32_t found = kEscapeNone;
+    if (ncls <= 256) {
+      std::vector<std::uint8_t> stays(static_cast<std::size_t>(ncls), 0);
+      for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls); ++c)
+        stays[c] = StepA(id, c) == a ? 1 : 0;
+      stays[cr_cls] = 0;
+      stays[lf_cls] = 0;
+      found = MakeEscapes(stays, escapes);
+    }
+    escape_of[static_cast<std::size_t>(id)] = found;
+  }
+  const std::int32_t escape = escape_of[static_cast<std::size_t>(id)];
+  return escape < 0 ? q : FindAtBoundary(escapes[static_cast<std::size_t>(escape)], t, q, n);
+}
+
 std::size_t TREFastMatcher::Impl::Bytes() const {
   std::size_t bytes = set_words.capacity() * sizeof(std::uint64_t) + next.capacity() * sizeof(std::int32_t) +
-                      flags.capacity() + a_index.Bytes();
+                      flags.capacity() + a_index.Bytes() + escape_of.capacity() * sizeof(std::int32_t) +
+                      escapes.capacity() * sizeof(ByteSetScanner);
   for (const MetaCache& mc : meta) {
     bytes += mc.states.capacity() * sizeof(Meta) + mc.groups.capacity() * sizeof(std::int32_t) +
              (mc.next.capacity() + mc.action_of.capacity()) * sizeof(std::int32_t) +
              mc.actions.capacity() * sizeof(Action) + mc.action_src.capacity() * sizeof(std::int32_t) +
-             mc.index.Bytes();
+             mc.index.Bytes() + mc.escape_of.capacity() * sizeof(std::int32_t) +
+             mc.escapes.capacity() * sizeof(ByteSetScanner);
   }
   return bytes;
 }
@@ -983,6 +1084,8 @@ void TREFastMatcher::Impl::Flush() {
   set_words = {};
   next = {};
   flags = {};
+  escape_of = {};
+  escapes = {};
   a_index.Clear();
   for (MetaCache& mc : meta) {
     mc.states = {};
@@ -991,6 +1094,8 @@ void TREFastMatcher::Impl::Flush() {
     mc.action_of = {};
     mc.actions = {};
     mc.action_src = {};
+    mc.escape_of = {};
+    mc.escapes = {};
     mc.index.Clear();
     // Action 0 stands for "nothing happens to the start positions".
     mc.actions.push_back({false, false, 0, 0});
@@ -1071,7 +1176,8 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
     if (row == idle_row) q = Skip(mc, t, q, n);
     // The common moves: known, nothing to record, to a list that is neither idle nor a single walk.
     // The last byte is left to the step below, which knows that it has no byte after it.
-    const std::int32_t* const mnext = mc.next.data();
+    const std::int32_t* mnext = mc.next.data();
+    std::uint32_t loops = 0;
     while (q + 1 < n) {
       const std::uint32_t b = t[q];
       const std::uint32_t two = kLeadTable[b];
@@ -1079,8 +1185,16 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
       const std::int32_t e = mnext[row + c];
       if ((e & kMSpecial) != 0) break;
       if ((e & kMStart0) != 0) group_start[0] = q;
-      row = static_cast<std::size_t>(e >> kShift);
+      const auto to = static_cast<std::size_t>(e >> kShift);
       q += 1 + two;
+      if (to != row) {
+        row = to;
+        loops = 0;
+      } else if (++loops == kLoopsBeforeEscape) {
+        // Building the list's escape bytes may grow the table.
+        q = EscapeList(mc, row, sep_cls, t, q, n);
+        mnext = mc.next.data();
+      }
     }
     if (q >= n) break;
     std::size_t len;
@@ -1143,6 +1257,7 @@ bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std:
   // matches or the text ends, or hands back a list in m at q (with the group's start in starts[0]).
   if (bits_on) return WalkSingleBits(mc, t, n, sep, sep_cls, q, ToBits(IdOfA(a)), start, m, result);
   const std::uint32_t head_lf = head_used ? lf_cls : ~std::uint32_t{0};
+  std::uint32_t loops = 0;
   for (;;) {
     if (q >= n) {
       result = (a & (kAcc | kTail)) != 0 ? std::optional<MatchSpan>(MatchSpan{start, n}) : std::nullopt;
@@ -1175,8 +1290,13 @@ bool TREFastMatcher::Impl::WalkSingle(MetaCache& mc, const std::uint8_t* t, std:
       starts[0] = start;
       return false;
     }
-    a = e;
     q += len;
+    if (e != a) {
+      a = e;
+      loops = 0;
+    } else if (++loops == kLoopsBeforeEscape) {
+      q = EscapeState(a, t, q, n);
+    }
   }
 }
 
@@ -1226,6 +1346,7 @@ MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n
   if (a == kDead) return MatchSpan{start, last_end};
   if (bits_on) return WalkLongestBits(t, n, sep, q, ToBits(IdOfA(a)), start, last_end);
   const std::uint16_t* const classes = cls.data();
+  std::uint32_t loops = 0;
   for (;;) {
     if ((a & (kAcc | kTail)) != 0 && ((a & kAcc) != 0 || q >= n || t[q] == sep)) last_end = q;
     std::size_t len;
@@ -1248,8 +1369,14 @@ MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n
       e = StepA(id, c);
       if (e == kDead) break;
     }
-    a = e;
     q += len;
+    if (e != a) {
+      a = e;
+      loops = 0;
+    } else if (++loops == kLoopsBeforeEscape) {
+      // The positions passed over are all in state a and none of them a line end.
+      q = EscapeState(a, t, q, n);
+    }
   }
   return MatchSpan{start, last_end};
 }

@@ -67,6 +67,19 @@ __attribute__((target("avx2"))) inline __m256i Table(const std::array<std::uint8
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
+// Returns 0xFF in every byte of x that belongs to the set whose nibble tables are low (for the high
+// nibbles 0-7) and high (8-15); the tables hold, per low nibble, a bit per high nibble.
+__attribute__((target("avx2"))) inline __m256i Member(__m256i x, __m256i low, __m256i high) {
+  const __m256i bit_of_high = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1,
+                                               2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i high_nibble = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
+  // A shuffle gives 0 where its index has the top bit set, so each table answers for its half.
+  const __m256i row = _mm256_or_si256(_mm256_shuffle_epi8(low, x),
+                                      _mm256_shuffle_epi8(high, _mm256_xor_si256(x, _mm256_set1_epi8(-128))));
+  const __m256i bit = _mm256_shuffle_epi8(bit_of_high, high_nibble);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+}
+
 // Returns the buckets of every byte of x, from the tables of its low and high nibble.
 __attribute__((target("avx2"))) inline __m256i Buckets(__m256i x, __m256i low, __m256i high) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -282,6 +295,61 @@ std::size_t BytePairScanner::Find(const std::uint8_t* t, std::size_t from, std::
 #endif
   for (; p < limit; ++p) {
     if (first_[t[p]] != 0 && Candidate(t, p, limit)) return p;
+  }
+  return limit;
+}
+
+ByteSetScanner::ByteSetScanner(const std::array<std::uint8_t, 256>& set) : set_(set) {
+  for (int b = 0; b < 256; ++b) {
+    if (set_[static_cast<std::size_t>(b)] == 0) continue;
+    if (count_++ == 0) only_ = static_cast<std::uint8_t>(b);
+    auto& table = b < 128 ? low_ : high_;
+    table[static_cast<std::size_t>(b & 15)] |= static_cast<std::uint8_t>(1u << ((b >> 4) & 7));
+  }
+}
+
+#if defined(ZORVAN_X86)
+namespace {
+
+// The vector loop of ByteSetScanner::Find over whole 32-byte steps; *stop as above.
+__attribute__((target("avx2"))) std::size_t FindSetAvx2(const std::uint8_t* t, std::size_t from,
+                                                        std::size_t limit,
+                                                        const std::array<std::uint8_t, 16>& low,
+                                                        const std::array<std::uint8_t, 16>& high,
+                                                        std::size_t* stop) {
+  const __m256i lo = Table(low);
+  const __m256i hi = Table(high);
+  std::size_t p = from;
+  for (; p + 32 <= limit; p += 32) {
+    const __m256i hit = Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p)), lo, hi);
+    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+    if (mask != 0) {
+      *stop = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      return *stop;
+    }
+  }
+  *stop = p;
+  return limit;
+}
+
+}  // namespace
+#endif
+
+std::size_t ByteSetScanner::Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const {
+  if (from >= limit || count_ == 0) return limit;
+  if (count_ == 1) {
+    const void* hit = std::memchr(t + from, only_, limit - from);
+    return hit != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - t) : limit;
+  }
+  std::size_t p = from;
+#if defined(ZORVAN_X86)
+  if (HasAvx2()) {
+    const std::size_t found = FindSetAvx2(t, from, limit, low_, high_, &p);
+    if (found < limit) return found;
+  }
+#endif
+  for (; p < limit; ++p) {
+    if (set_[t[p]] != 0) return p;
   }
   return limit;
 }

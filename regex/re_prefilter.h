@@ -78,6 +78,26 @@ class BytePairScanner {
   int offsets_ = 1;
 };
 
+// Positions whose byte is one of a set of bytes.
+class ByteSetScanner {
+ public:
+  // Prepares the scan for the bytes marked 1 in set.
+  explicit ByteSetScanner(const std::array<std::uint8_t, 256>& set);
+
+  // Returns the first position r in [from, limit) whose byte is in the set, or limit.
+  std::size_t Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const;
+
+ private:
+  // 1 for a byte of the set.
+  std::array<std::uint8_t, 256> set_{};
+  // The number of bytes in the set, and the byte when there is one.
+  int count_ = 0;
+  std::uint8_t only_ = 0;
+  // Per low nibble, the high nibbles 0-7 (low_) and 8-15 (high_) that make a byte of the set.
+  alignas(16) std::array<std::uint8_t, 16> low_{};
+  alignas(16) std::array<std::uint8_t, 16> high_{};
+};
+
 // Occurrences of one plain byte string.
 class LiteralScanner {
  public:

@@ -109,33 +109,15 @@ std::string LongText(std::uint64_t seed, std::size_t size) {
   static const char* const kPieces[] = {"\x92\x75\x8A\xB7",          // a word of two kanji
                                         "\x83\x5C\x81\x5B\x83\x58",  // katakana, one with second byte 0x5C
                                         "\x95\x5C\x8E\xA6",          // kanji with second byte 0x5C
-                                        "\x82\xCC",
-                                        "\x82\xAA",
-                                        "\x81\x42",
-                                        "\x81\x7C",
-                                        "error",
-                                        "server",
-                                        "seas",
-                                        "bad",
-                                        "date",
-                                        "system",
-                                        "sys",
-                                        " ",
-                                        " ",
-                                        "12",
-                                        "2024/07/15",
-                                        "0",
-                                        "C:\\tmp\\a.txt",
-                                        "C:",
-                                        ".txt",
-                                        "\r\n",
-                                        "\r\n",
-                                        "\n",
-                                        "\r",
-                                        "\xB1\xB2",
-                                        "z",
-                                        "e",
-                                        "\x82"};
+                                        "\x82\xCC", "\x82\xAA", "\x81\x42", "\x81\x7C", "error", "server",
+                                        "seas", "bad", "date", "system", "sys", " ", " ", "12", "2024/07/15",
+                                        "0", "C:\\tmp\\a.txt", "C:", ".txt", "\r\n", "\r\n", "\n", "\r",
+                                        "\xB1\xB2", "z", "e", "\x82",
+                                        // second bytes equal to "z", "." and "C"; a code above any class
+                                        "\x83z", "\x81.",
+                                        "\x88"
+                                        "C",
+                                        "\xFC\xFD", "aaaaaaaaaaaaaaaaaaaa", "y"};
   std::mt19937_64 rng(seed);
   std::string text;
   while (text.size() < size) text += kPieces[rng() % std::size(kPieces)];
@@ -157,6 +139,13 @@ TEST(TREFastMatcher, ReplacesInLongTextsAsTheStraightforwardSearchDoes) {
                                              "[^ -~]+",
                                              "\x83\x5C|\\\\",
                                              "(a|b)*a(a|b)(a|b)",
+                                             "a[^\\n]*z",
+                                             ".*z$",
+                                             "^[^\\r]*\x81\x42",
+                                             "a*.*\\.(txt)?$",
+                                             "\x83.*C",
+                                             "z(a|\\r|\\n)*$",  // a loop through line ends, to a tail
+                                             "(a|\\n)*x|^y",    // a loop through LF, beside a head
                                              "e*",
                                              "$"};
   TAWKStr awk;
@@ -178,6 +167,41 @@ TEST(TREFastMatcher, ReplacesInLongTextsAsTheStraightforwardSearchDoes) {
         ASSERT_EQ(fast_count, ref_count) << where;
         ASSERT_EQ(fast_text, ref_text) << where;
       }
+    }
+  }
+}
+
+TEST(TREFastMatcher, JumpsOverLoopsOnlyToBytesThatLeave) {
+  // A walk that stays in one state jumps to the next byte that can leave it; each text puts such a
+  // byte where a careless jump would miss it: line ends that end a match through "$" or begin a line,
+  // second bytes equal to a byte that leaves, and a double-byte code that "." does not hold.
+  struct Case {
+    std::string pattern;
+    std::string text;
+  };
+  const std::string run(12, 'a');
+  const Case cases[] = {
+      {"z([^b]|\\r|\\n)*$", "z" + run + "\r\n" + run + "\r\n" + run + "\r" + run + "b"},
+      {"(.|\\n)*x|^y", run + run + "\n" + "y" + run + "\ny"},
+      {"a.*z", "a" + run + "\x83z\x83z\x83z" + run + "z" + run},
+      {"a.*b", run + "\xFC\xFD" + run + "b" + run + "\r\n"},
+      {"C:.*\\.txt", "C:" + run + run + "\x81.txt" + run + ".txt" + run + "\r\nC:" + run + ".tx"},
+  };
+  TAWKStr awk;
+  for (const Case& c : cases) {
+    awk.SetRegExp(c.pattern);
+    for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
+      awk.SetLineSeparator(sep);
+      std::string fast_text = c.text;
+      std::string ref_text = c.text;
+      awk.SetMatchMethod(mm_Fast);
+      const int fast_count = awk.ReplaceAll("<&>", fast_text);
+      awk.SetMatchMethod(mm_Reference);
+      const int ref_count = awk.ReplaceAll("<&>", ref_text);
+      awk.SetMatchMethod(mm_Fast);
+      const std::string where = testing::PrintToString(c.pattern) + (sep == mcls_CRLF ? " CRLF" : " LF");
+      EXPECT_EQ(fast_count, ref_count) << where;
+      EXPECT_EQ(fast_text, ref_text) << where;
     }
   }
 }
