@@ -86,6 +86,12 @@ constexpr std::array<std::uint8_t, 256> kLeadTable = [] {
   return table;
 }();
 
+// Returns the index of a character's class: the byte b alone, or with the byte after it when b is a
+// lead byte (two is 1); without a branch, as text mixes both kinds unpredictably.
+inline std::uint32_t CodeIndex(std::uint32_t b, std::uint32_t after, std::uint32_t two) {
+  return b << (8 * two) | (after & (0u - two));
+}
+
 // Mixes one word into a hash.
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
@@ -1181,7 +1187,7 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
     while (q + 1 < n) {
       const std::uint32_t b = t[q];
       const std::uint32_t two = kLeadTable[b];
-      const std::uint32_t c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
+      const std::uint32_t c = classes[CodeIndex(b, t[q + 1], two)];
       const std::int32_t e = mnext[row + c];
       if ((e & kMSpecial) != 0) break;
       if ((e & kMStart0) != 0) group_start[0] = q;
@@ -1354,7 +1360,7 @@ MatchSpan TREFastMatcher::Impl::WalkLongest(const std::uint8_t* t, std::size_t n
     if (q + 1 < n) {
       const std::uint32_t b = t[q];
       const std::uint32_t two = kLeadTable[b];
-      c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
+      c = classes[CodeIndex(b, t[q + 1], two)];
       len = 1 + two;
     } else {
       if (q >= n) break;
@@ -1392,7 +1398,7 @@ MatchSpan TREFastMatcher::Impl::WalkLongestBits(const std::uint8_t* t, std::size
     if (q + 1 < n) {
       const std::uint32_t b = t[q];
       const std::uint32_t two = kLeadTable[b];
-      c = classes[two != 0 ? (b << 8 | t[q + 1]) : b];
+      c = classes[CodeIndex(b, t[q + 1], two)];
       len = 1 + two;
     } else {
       if (q >= n) break;
