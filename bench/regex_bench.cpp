@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Pathological/20_groups_on_ab_runs", ReplaceAllOn, Pathological(20), AbRuns())
       ->Unit(benchmark::kMillisecond);
+  // More NFA states than one machine word holds: every character reaches a new deterministic state.
+  benchmark::RegisterBenchmark("Pathological/62_groups_on_ab_runs", ReplaceAllOn, Pathological(62), AbRuns())
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAll/line_anchors", ReplaceAllOnCorpus, "^.*" + full_stop + "$")
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(

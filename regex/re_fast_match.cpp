@@ -98,6 +98,16 @@ inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
   return h * 0xFF51AFD7ED558CCDULL;
 }
 
+// Spreads every bit of a hash over its low bits, which pick the slot: the low bits of a product depend
+// on the low bits of its factors only, so sets that differ in high state numbers alone would collide.
+inline std::uint64_t Avalanche(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 33);
+}
+
 // Returns the number of lead bytes directly before r, counting no byte before b.
 inline std::size_t LeadRun(const std::uint8_t* t, std::size_t b, std::size_t r) {
   std::size_t k = 0;
@@ -311,7 +321,7 @@ struct TREFastMatcher::Impl {
   std::uint64_t HashSet(const std::uint64_t* s) const {
     std::uint64_t h = words;
     for (std::size_t i = 0; i < words; ++i) h = Mix(h, s[i]);
-    return h;
+    return Avalanche(h);
   }
   std::int32_t Intern(const std::uint64_t* s, bool keep_empty = false);
   // Returns the packed entry for state a.
@@ -335,7 +345,7 @@ struct TREFastMatcher::Impl {
                          std::uint8_t matched) const {
     std::uint64_t h = Mix(count, kind * 2u + matched);
     for (std::size_t i = 0; i < count; ++i) h = Mix(h, static_cast<std::uint32_t>(g[i]));
-    return h;
+    return Avalanche(h);
   }
   std::int32_t InternMeta(MetaCache& mc, const std::int32_t* g, std::size_t count, std::uint8_t kind,
                           std::uint8_t matched);

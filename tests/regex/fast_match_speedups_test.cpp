@@ -106,18 +106,15 @@ TEST(LiteralScanner, FindsTheFirstOccurrenceLikeAPlainSearch) {
 // Makes a long Shift-JIS text: Japanese words (some with second byte 0x5C or 0x7C), ASCII words,
 // numbers, paths and line ends of both kinds.
 std::string LongText(std::uint64_t seed, std::size_t size) {
-  static const char* const kPieces[] = {"\x92\x75\x8A\xB7",          // a word of two kanji
-                                        "\x83\x5C\x81\x5B\x83\x58",  // katakana, one with second byte 0x5C
-                                        "\x95\x5C\x8E\xA6",          // kanji with second byte 0x5C
-                                        "\x82\xCC", "\x82\xAA", "\x81\x42", "\x81\x7C", "error", "server",
-                                        "seas", "bad", "date", "system", "sys", " ", " ", "12", "2024/07/15",
-                                        "0", "C:\\tmp\\a.txt", "C:", ".txt", "\r\n", "\r\n", "\n", "\r",
-                                        "\xB1\xB2", "z", "e", "\x82",
-                                        // second bytes equal to "z", "." and "C"; a code above any class
-                                        "\x83z", "\x81.",
-                                        "\x88"
-                                        "C",
-                                        "\xFC\xFD", "aaaaaaaaaaaaaaaaaaaa", "y"};
+  static const char* const kPieces[] = {
+      "\x92\x75\x8A\xB7",          // a word of two kanji
+      "\x83\x5C\x81\x5B\x83\x58",  // katakana, one with second byte 0x5C
+      "\x95\x5C\x8E\xA6",          // kanji with second byte 0x5C
+      "\x82\xCC", "\x82\xAA", "\x81\x42", "\x81\x7C", "error", "server", "seas", "bad", "date", "system",
+      "sys", " ", " ", "12", "2024/07/15", "0", "C:\\tmp\\a.txt", "C:", ".txt", "\r\n", "\r\n", "\n", "\r",
+      "\xB1\xB2", "z", "e", "\x82",
+      // second bytes equal to "z", "." and "C"; a code above any class
+      "\x83z", "\x81.", "\x88\x43", "\xFC\xFD", "aaaaaaaaaaaaaaaaaaaa", "y"};
   std::mt19937_64 rng(seed);
   std::string text;
   while (text.size() < size) text += kPieces[rng() % std::size(kPieces)];
