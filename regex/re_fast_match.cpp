@@ -1,5 +1,6 @@
 // TREFastMatcher: classes of codes, deterministic states built on demand (single walks and lists of
-// candidate groups), skipping ahead, the plain-string search and the budget.
+// candidate groups), walks over word-sized sets, skipping ahead and jumping over loops, the
+// plain-string search and the budget.
 //
 // Transition tables hold packed entries, so that the search loops do one load per character: an
 // entry is the row of the state reached (its number times the number of classes) shifted left by
@@ -63,7 +64,6 @@ constexpr std::int32_t kEscapeNone = -1;
 constexpr std::size_t kMaxEntries = std::size_t{1} << 27;
 // The largest table of closures kept for the NFA's states, in bytes.
 constexpr std::size_t kClosureTableBytes = std::size_t{8} << 20;
-
 // The largest tables for stepping sets held in one word, in bytes.
 constexpr std::size_t kBitTableBytes = std::size_t{4} << 20;
 // How the newest group of a list of groups began: it is no fresh start.
@@ -198,12 +198,14 @@ struct TREFastMatcher::Impl {
     // For entries with kMAction: the index into actions.
     std::vector<std::int32_t> action_of;
     std::vector<Action> actions;
+    // The sources of all actions, one run per action.
     std::vector<std::int32_t> action_src;
     StateIndex index;
     // The list at a start position that is not (0) or is (1) a line head; kDead until built.
     std::int32_t start[2] = {kDead, kDead};
     // Per list: kEscapeUnknown, kEscapeNone, or the index in escapes of the bytes that leave it.
     std::vector<std::int32_t> escape_of;
+    // The escape bytes of lists, each as a scanner.
     std::vector<ByteSetScanner> escapes;
     // True once `pairs` holds the positions that can leave the idle list; they depend on the pattern
     // alone, so they outlive a flush.
@@ -297,9 +299,13 @@ struct TREFastMatcher::Impl {
 
   Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::size_t bit_walks_after);
 
+  // Copies the states and moves of nfa.
   void CopyNfa(const TRE_NFA& nfa);
+  // Marks the live states and the line-tail states, and builds closure_of.
   void BuildMasks();
+  // Cuts the codes into classes at every label boundary.
   void BuildClasses();
+  // Sets literal when the pattern is one plain string.
   void DetectLiteral(const TRE_NFA& nfa);
 
   // Reads the character at q: its class, and its length in len.
@@ -314,15 +320,21 @@ struct TREFastMatcher::Impl {
   }
 
   // --- sets ---
+  // Returns the set of single state a.
   std::uint64_t* SetOf(std::int32_t a) { return set_words.data() + static_cast<std::size_t>(a) * words; }
+  // Returns true when set s holds NFA state i.
   bool Has(const std::uint64_t* s, int i) const { return (s[i >> 6] >> (i & 63) & 1) != 0; }
+  // Adds state and everything it reaches by empty moves to s.
   void AddClosure(std::uint64_t* s, int state);
+  // Adds what a move to target brings to s (the caller keeps only live states).
   void AddMove(std::uint64_t* s, int target);
+  // Returns the hash of set s.
   std::uint64_t HashSet(const std::uint64_t* s) const {
     std::uint64_t h = words;
     for (std::size_t i = 0; i < words; ++i) h = Mix(h, s[i]);
     return Avalanche(h);
   }
+  // Returns the single state of set s, made if new; kDead for the empty set unless keep_empty.
   std::int32_t Intern(const std::uint64_t* s, bool keep_empty = false);
   // Returns the packed entry for state a.
   std::int32_t PackA(std::int32_t a) const {
@@ -334,7 +346,9 @@ struct TREFastMatcher::Impl {
   }
   // Returns the state of a packed entry that is no kDead or kUnknown.
   std::int32_t IdOfA(std::int32_t packed) const { return (packed >> kShift) / ncls; }
+  // Returns the packed entry of the move of a on class c, built if new.
   std::int32_t StepA(std::int32_t a, std::uint32_t c);
+  // Returns the single state a moves to on class c, or kDead.
   std::int32_t NextA(std::int32_t a, std::uint32_t c) {
     const std::int32_t e = StepA(a, c);
     return e == kDead ? kDead : IdOfA(e);
@@ -347,49 +361,71 @@ struct TREFastMatcher::Impl {
     for (std::size_t i = 0; i < count; ++i) h = Mix(h, static_cast<std::uint32_t>(g[i]));
     return Avalanche(h);
   }
+  // Returns the list of the groups g, made if new.
   std::int32_t InternMeta(MetaCache& mc, const std::int32_t* g, std::size_t count, std::uint8_t kind,
                           std::uint8_t matched);
+  // Returns the list at a start position that is (or is not) a line head.
   std::int32_t StartMeta(MetaCache& mc, bool at_head);
+  // Builds the move of list m on class c and returns its packed entry; may flush first (renewing m).
   std::int32_t ComputeMeta(MetaCache& mc, std::int32_t& m, std::uint32_t c, std::uint32_t sep_cls,
                            bool may_flush = true);
+  // Builds the byte pairs from which the idle list can be left.
   void PrepareSkip(MetaCache& mc, std::uint32_t sep_cls);
+  // Returns the first position at or after q where the idle list can be left.
   std::size_t Skip(const MetaCache& mc, const std::uint8_t* t, std::size_t q, std::size_t n) const;
+  // Adds the scanner for the bytes that leave a state staying on the classes marked in stays; returns its
+  // index or kEscapeNone.
   std::int32_t MakeEscapes(const std::vector<std::uint8_t>& stays, std::vector<ByteSetScanner>& out) const;
+  // Returns where the list at row, staying from q on, is next left (q when that is not known).
   std::size_t EscapeList(MetaCache& mc, std::size_t row, std::uint32_t sep_cls, const std::uint8_t* t,
                          std::size_t q, std::size_t n);
+  // Returns where single state a, staying from q on, is next left (q when that is not known).
   std::size_t EscapeState(std::int32_t a, const std::uint8_t* t, std::size_t q, std::size_t n);
 
   // --- budget ---
   std::size_t Bytes() const;
+  // Returns true when the states must be dropped before a step adding extra_entries.
   bool OverBudget(std::size_t extra_entries) const;
+  // Drops every state built on demand and builds the initial ones again.
   void Flush();
+  // Flushes and returns the new number of single state a.
   std::int32_t ReinternAfterFlush(std::int32_t a);
+  // Flushes and returns the new number of list m.
   std::int32_t ReinternMetaAfterFlush(MetaCache& mc, std::int32_t m);
 
   // --- searches ---
   std::optional<MatchSpan> LiteralSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
+  // The forward pass over lists of groups; see TREFastMatcher::Search.
   std::optional<MatchSpan> Search(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
                                   std::uint8_t sep);
+  // Walks one unmatched group that covers the initial set; see the definition.
   bool WalkSingle(MetaCache& mc, const std::uint8_t* t, std::size_t n, std::uint8_t sep,
                   std::uint32_t sep_cls, std::size_t& q, std::int32_t a, std::size_t start, std::int32_t& m,
                   std::optional<MatchSpan>& result);
+  // WalkSingle over word sets.
   bool WalkSingleBits(MetaCache& mc, const std::uint8_t* t, std::size_t n, std::uint8_t sep,
                       std::uint32_t sep_cls, std::size_t& q, std::uint64_t s, std::size_t start,
                       std::int32_t& m, std::optional<MatchSpan>& result);
+  // Returns the list left when a lone unmatched group dies on class c.
   std::int32_t ListAfterDeath(MetaCache& mc, std::uint32_t c);
+  // Returns the longest match of the group at single state a (packed) from q, or last_end.
   MatchSpan WalkLongest(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q, std::int32_t a,
                         std::size_t start, std::size_t last_end);
+  // WalkLongest over word sets.
   MatchSpan WalkLongestBits(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q,
                             std::uint64_t s, std::size_t start, std::size_t last_end) const;
 
   // --- word sets ---
   void PrepareBits();
+  // Builds the tables of word-set moves and turns bits_on on.
   void BuildBitMoves();
   // Returns the set of state a as a word.
   std::uint64_t ToBits(std::int32_t a) const {
     return SetToBits(set_words.data() + static_cast<std::size_t>(a) * words);
   }
+  // Returns set s as a word.
   std::uint64_t SetToBits(const std::uint64_t* s) const;
+  // Returns the single state of word set s, made if new; may flush first.
   std::int32_t FromBits(std::uint64_t s);
   // Returns the set that s moves to on class c.
   std::uint64_t StepBits(std::uint64_t s, std::uint32_t c) const {
@@ -399,8 +435,10 @@ struct TREFastMatcher::Impl {
     for (; s != 0; s >>= 8, table += 256) to |= table[s & 0xFF];
     return to;
   }
+  // Returns the end of the longest match of one walk from single state a (packed) at q.
   std::optional<std::size_t> WalkFrom(const std::uint8_t* t, std::size_t n, std::uint8_t sep, std::size_t q,
                                       std::int32_t a);
+  // The straightforward search over single states; see TREFastMatcher::SearchByWalks.
   std::optional<MatchSpan> SearchByWalks(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
                                          std::uint8_t sep);
 };

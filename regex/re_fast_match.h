@@ -8,9 +8,12 @@
 // position in one forward pass: the candidates live in groups ordered by start, an NFA state belongs
 // to the earliest group that reaches it (a later group's copy can never win), and a group that
 // matches drops every later one. Such lists of groups are deterministic states of their own, also
-// built on demand, so a search mostly costs one table lookup per character; before the first
-// character that can begin a match it skips ahead over bytes that cannot, and a pattern that is one
-// plain string is searched for as a string.
+// built on demand, so a search mostly costs one table lookup per character. A list of one group that
+// holds the whole initial set (a pattern that begins with a loop) is walked as that group alone, and
+// once the table of single states outgrows the nearer caches, such walks step sets of NFA states held
+// in a machine word instead. Before the first character that can begin a match a search skips ahead,
+// testing the first three bytes of many positions at once; a walk that stays in one state jumps to
+// the next byte that can leave it; a pattern that is one plain string is searched for as a string.
 //
 // States live within a memory budget; when the budget is spent they are all dropped and built again
 // as the search goes on, so no pattern is refused for the number of its states. The built states are
