@@ -282,9 +282,10 @@ std::size_t BytePairScanner::Find(const std::uint8_t* t, std::size_t from, std::
     }
     return limit;
   }
-  // Matches often come close together: a few positions are looked at before a vector step is set up.
+  // Matches often come close together: the next two positions are looked at before a vector step is
+  // set up (more cost more where candidates are common but rarely pass).
   std::size_t p = from;
-  for (const std::size_t near = std::min(limit, from + 8); p < near; ++p) {
+  for (const std::size_t near = std::min(limit, from + 2); p < near; ++p) {
     if (first_[t[p]] != 0 && Candidate(t, p, limit)) return p;
   }
 #if defined(ZORVAN_X86)
