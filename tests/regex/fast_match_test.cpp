@@ -278,22 +278,30 @@ std::string AbText(std::size_t size, std::uint64_t seed) {
 }
 
 TEST(TREFastMatcher, SearchesPatternsTooLargeForTheCompleteAutomaton) {
-  // Two million states would be needed in all; only those the text leads to are built.
-  TAWKStr awk;
-  awk.SetRegExp(ManyStatesPattern(20));
-  const std::string text = AbText(4000, 7);
-  const TREFastMatcher& fast = awk.CurrentMatcher();
-  std::size_t pos = 0;
-  int matches = 0;
-  while (pos < text.size()) {
-    const std::optional<MatchSpan> by_walks = fast.SearchByWalks(text, pos, false, '\r');
-    ASSERT_EQ(Show(fast.Search(text, pos, false, '\r')), Show(by_walks)) << "from " << pos;
-    if (!by_walks) break;
-    ++matches;
-    pos = by_walks->end;
+  // Two million states would be needed in all; only those the text leads to are built. The walks of
+  // one candidate use the table of single states, or sets held in a word from the start (as they do
+  // once that table is large); the straightforward search uses the table either way.
+  const std::string pattern = ManyStatesPattern(20);
+  TREParser parser(pattern);
+  parser.Run();
+  TRE_NFA nfa(parser, 0xFFFD, 0xFFFE);
+  nfa.Build();
+  const std::string text = AbText(20000, 7);
+  for (const std::size_t bit_walks_after : {kBitWalksAfterBytes, std::size_t{0}}) {
+    SCOPED_TRACE(bit_walks_after);
+    const TREFastMatcher fast(nfa, kLazyDfaBudget, bit_walks_after);
+    std::size_t pos = 0;
+    int matches = 0;
+    while (pos < text.size()) {
+      const std::optional<MatchSpan> by_walks = fast.SearchByWalks(text, pos, false, '\r');
+      ASSERT_EQ(Show(fast.Search(text, pos, false, '\r')), Show(by_walks)) << "from " << pos;
+      if (!by_walks) break;
+      ++matches;
+      pos = by_walks->end;
+    }
+    EXPECT_GT(matches, 10);
+    EXPECT_LT(fast.StateCount(), std::size_t{1} << 21);
   }
-  EXPECT_GT(matches, 10);
-  EXPECT_LT(fast.StateCount(), std::size_t{1} << 21);
 }
 
 TEST(TREFastMatcher, DropsAndRebuildsStatesWhenTheBudgetIsSpent) {
