@@ -1,8 +1,9 @@
-// Scans that find where a match may begin without running an automaton: positions whose byte and the
-// byte after it form one of a set of pairs, and occurrences of one plain byte string, found through
-// two of its rarest bytes.
+// Scans that find where a search has something to do without running an automaton: positions whose
+// first bytes may begin a match (byte pairs, and third bytes per pair), positions whose byte is one of
+// a set (the bytes that leave a state), and occurrences of one plain byte string, found through two of
+// its rarest bytes.
 //
-// Both look at bytes only; whether a position found begins a character is for the caller to tell.
+// All look at bytes only; whether a position found begins a character is for the caller to tell.
 // They step 32 bytes at a time with AVX2 where the processor has it, and byte by byte elsewhere, with
 // the same results.
 #pragma once
