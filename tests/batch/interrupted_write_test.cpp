@@ -19,6 +19,7 @@
 
 #include "batch/disk_write.h"
 #include "tests/batch/disk_fixtures.h"
+#include "tests/support/state_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace batch {
@@ -31,24 +32,9 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// Gives the whole test program a state folder under the temporary folder, so that no test, in this file or
-// another, leaves journals or folders in the real home.
-class PrivateStateHome : public testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<TempDir>();
-    setenv("XDG_STATE_HOME", dir_->path().c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("XDG_STATE_HOME");
-    dir_.reset();
-  }
-
- private:
-  std::unique_ptr<TempDir> dir_;
-};
+// No test of this program writes journals into the real home.
 [[maybe_unused]] testing::Environment* const kPrivateStateHome =
-    testing::AddGlobalTestEnvironment(new PrivateStateHome);
+    testing::AddGlobalTestEnvironment(new testsupport::PrivateStateHome);
 
 // The user and group "nobody" of Debian.
 constexpr uid_t kOtherUser = 65534;

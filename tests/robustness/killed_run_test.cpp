@@ -27,6 +27,7 @@
 #include "batch/operations.h"
 #include "regex/regex.h"
 #include "tests/robustness/child_process.h"
+#include "tests/support/state_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,24 +36,9 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// Gives the whole test program a state folder under the temporary folder, so that the journals of writes in
-// place, in this file or another, never go to the real home.
-class PrivateStateHome : public testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<TempDir>();
-    setenv("XDG_STATE_HOME", dir_->path().c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("XDG_STATE_HOME");
-    dir_.reset();
-  }
-
- private:
-  std::unique_ptr<TempDir> dir_;
-};
+// No test of this program writes journals into the real home.
 [[maybe_unused]] testing::Environment* const kPrivateStateHome =
-    testing::AddGlobalTestEnvironment(new PrivateStateHome);
+    testing::AddGlobalTestEnvironment(new testsupport::PrivateStateHome);
 
 // Points XDG_STATE_HOME at a folder for as long as the object lives (children started meanwhile inherit it).
 class ScopedStateHome {
