@@ -26,6 +26,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_info.h"
+#include "platform/later_close.h"
 #include "platform/paths.h"
 #include "platform/state_folder.h"
 
@@ -214,10 +215,15 @@ void CopyOwnerAndMode(int fd, const struct stat& st, const std::string& shown_pa
   if (fchmod(fd, st.st_mode & 07777) != 0) throw platform::EWriteError(shown_path);
 }
 
-// Closes the target held for writing just before the new file takes its name. Closed after the rename, the
-// old file would be one deleted while open, which the system frees from a list of such files at several
-// times the cost of freeing it in the rename itself.
-void LetGoBeforeRename(platform::File& held) { held = platform::File(); }
+// Renames the complete temporary file over real, the file held for writing, and notes the write for
+// FlushWrites. The old file is still held through the rename, so that it is freed when a helper thread
+// closes it, not inside the rename; throws EFCreateError naming path when the rename fails.
+void MoveIntoPlace(TempFile& temp, const std::string& real, platform::File& held, const std::string& path) {
+  const dev_t dev = held.StatusAtOpen().st_dev;
+  if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
+  platform::CloseLater(std::move(held));
+  NoteWritten(real, dev);
+}
 
 // Closes a descriptor when it goes.
 struct FdCloser {
@@ -448,20 +454,41 @@ void CompleteJournal(const std::string& folder, const std::string& path) {
   SyncDir(folder);
 }
 
-}  // namespace
-
-std::string ResolveLinks(const std::string& path) {
-  if (!platform::IsSymlink(path)) return path;
+// The file that the link at path finally leads to, or an empty string when it leads nowhere.
+std::string LinkTarget(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
   return real ? std::string(real.get()) : std::string();
 }
 
+}  // namespace
+
+std::string ResolveLinks(const std::string& path) {
+  if (!platform::IsSymlink(path)) return path;
+  return LinkTarget(path);
+}
+
+namespace {
+
+// Opens for writing the file that path leads to, through a link where path is one, and sets real to that
+// file's path (the new text must replace the file, not the link). Returns an invalid File when there is
+// no such file or it cannot be held. The common case, no link, costs no extra look at the path.
+platform::File HoldForWrite(const std::string& path, std::string& real) {
+  bool is_link = false;
+  platform::File held = platform::File::OpenForWrite(path, &is_link);
+  real = path;
+  if (!is_link) return held;
+  real = LinkTarget(path);
+  if (real.empty()) return platform::File();
+  return platform::File::OpenForWrite(real);
+}
+
+}  // namespace
+
 void ReplaceContents(const std::string& path, std::string_view content, std::string_view original) {
-  const std::string real = ResolveLinks(path);
-  if (real.empty()) throw platform::EFCreateError(path);
   // Holding the file for writing keeps other openers out and refuses a read-only or held file, as
   // creating it anew would.
-  platform::File held = platform::File::OpenForWrite(real);
+  std::string real;
+  platform::File held = HoldForWrite(path, real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   const struct stat st = held.StatusAtOpen();
 
@@ -471,9 +498,7 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
   if (temp.IsOpen() && st.st_nlink == 1) {
     CopyOwnerAndMode(temp.fd(), st, path);
     temp.Close(path);
-    LetGoBeforeRename(held);
-    if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
-    NoteWritten(real, st.st_dev);
+    MoveIntoPlace(temp, real, held, path);
     return;
   }
 
@@ -502,10 +527,9 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
 
 void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
                              std::optional<std::string_view> original) {
-  const std::string real = ResolveLinks(path);
-  if (real.empty()) throw platform::EFCreateError(path);
   // The same checks and the same ways to the disk as ReplaceContents.
-  platform::File held = platform::File::OpenForWrite(real);
+  std::string real;
+  platform::File held = HoldForWrite(path, real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   const struct stat st = held.StatusAtOpen();
 
@@ -539,9 +563,7 @@ void ReplaceContentsStreamed(const std::string& path, const ContentProducer& pro
   if (st.st_nlink == 1) {
     CopyOwnerAndMode(temp.fd(), st, path);
     temp.Close(path);
-    LetGoBeforeRename(held);
-    if (!temp.MoveTo(real)) throw platform::EFCreateError(path);
-    NoteWritten(real, st.st_dev);
+    MoveIntoPlace(temp, real, held, path);
     return;
   }
 
@@ -762,6 +784,8 @@ void FlushWrites() {
     close(fd);
   }
   PendingFlushes().clear();
+  // Freeing the replaced files and flushing the new ones wait for the disk side by side.
+  platform::WaitForLaterCloses();
 }
 
 CopyResult CopyToNewFile(platform::File& source, const std::string& target, unsigned mode) {

@@ -11,6 +11,25 @@ namespace batch {
 
 namespace {
 
+// The walk of CollectFiles: calls found(path, entry) for every entry that it would list, in its order.
+template <typename Found>
+int WalkFolder(const std::string& folder, const std::string& mask, int depth, const Found& found) {
+  if (depth < 1) return 0;
+  const std::string prefix = platform::IncludeTrailingSeparator(folder);
+  int count = 0;
+  for (const platform::FindEntry& entry : platform::FindEntries(prefix, "*.*")) {
+    // "." and ".." are hidden too. A folder reached through a link is not entered: a link to a parent
+    // folder would otherwise multiply the search at every level down to the depth limit.
+    if (entry.is_hidden || !entry.is_directory || entry.is_symlink) continue;
+    count += WalkFolder(prefix + entry.name, mask, depth - 1, found);
+  }
+  for (const platform::FindEntry& entry : platform::FindEntries(prefix, mask)) {
+    found(prefix + entry.name, entry);
+    ++count;
+  }
+  return count;
+}
+
 // Adds paths if new to one list, remembering its entries in a hash set so that a drop of many files does
 // not compare each new path with every entry; the outcome is that of AddIfNew, path by path.
 class NewPathAdder {
@@ -22,13 +41,13 @@ class NewPathAdder {
     if (entries_.insert(path).second) list_.push_back(path);
   }
 
-  // Adds every existing file among the paths that CollectFiles finds in folder's tree.
+  // Adds every existing file among the paths that CollectFiles finds in folder's tree. What the listing
+  // itself shows to be a file or a folder needs no further look; only a link is followed to learn where
+  // it leads.
   void AddFolder(const std::string& folder, const std::string& mask) {
-    std::vector<std::string> found;
-    CollectFiles(found, folder, mask, kCollectDepth);
-    for (const std::string& path : found) {
-      if (platform::FileExists(path)) Add(path);
-    }
+    WalkFolder(folder, mask, kCollectDepth, [this](const std::string& path, const platform::FindEntry& entry) {
+      if (entry.is_symlink ? platform::FileExists(path) : !entry.is_directory) Add(path);
+    });
   }
 
  private:
@@ -65,26 +84,17 @@ bool AddIfNew(FileList& list, const std::string& path) {
 
 int CollectFiles(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
                  int depth) {
-  if (depth < 1) return 0;
-  const std::string prefix = platform::IncludeTrailingSeparator(folder);
-  int count = 0;
-  for (const platform::FindEntry& entry : platform::FindEntries(prefix, "*.*")) {
-    // "." and ".." are hidden too. A folder reached through a link is not entered: a link to a parent
-    // folder would otherwise multiply the search at every level down to the depth limit.
-    if (entry.is_hidden || !entry.is_directory || entry.is_symlink) continue;
-    count += CollectFiles(list, prefix + entry.name, mask, depth - 1);
-  }
-  for (const platform::FindEntry& entry : platform::FindEntries(prefix, mask)) {
-    list.push_back(prefix + entry.name);
-    ++count;
-  }
-  return count;
+  return WalkFolder(folder, mask, depth, [&list](std::string path, const platform::FindEntry&) {
+    list.push_back(std::move(path));
+  });
 }
 
 std::string DropFilterExtension(std::string_view ext_box_text) {
   const std::string_view trimmed = TrimControlAndBlank(ext_box_text);
   if (trimmed.empty()) return ".*";
-  return "." + std::string(trimmed);
+  std::string extension(".");
+  extension.append(trimmed);
+  return extension;
 }
 
 bool MatchesDropFilter(std::string_view path, std::string_view filter_ext) {

@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/later_close.h"
 #include "platform/paths.h"
 #include "regex/regex.h"
 
@@ -111,6 +112,8 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     count = 0;
     return FileOutcome::kHasZeroByte;
   }
+  // The last hold on the replaced file: its blocks are freed where no one waits for them.
+  platform::CloseLater(std::move(source));
   return FileOutcome::kReplaced;
 }
 

@@ -65,9 +65,9 @@ int OpenRegular(const std::string& path, int flags, struct stat& st, mode_t mode
 
 // Opens an existing file for writing, or makes a new one; refuses an existing file without write bits, as the
 // file system of a read-only file does even for an administrator. Returns -1 on failure.
-int OpenWritable(const std::string& path, struct stat& st) {
+int OpenWritable(const std::string& path, struct stat& st, int extra_flags = 0) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = OpenRegular(path, O_WRONLY, st);
+    int fd = OpenRegular(path, O_WRONLY | extra_flags, st);
     if (fd >= 0) {
       if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         CloseQuietly(fd);
@@ -77,7 +77,7 @@ int OpenWritable(const std::string& path, struct stat& st) {
     }
     if (errno != ENOENT) return -1;
     // O_EXCL tells a file that we made (whose mode the umask decides) from one that appeared meanwhile.
-    fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL, st, 0666);
+    fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL | extra_flags, st, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -145,9 +145,11 @@ File File::Create(const std::string& path) {
   return file;
 }
 
-File File::OpenForWrite(const std::string& path) {
+File File::OpenForWrite(const std::string& path, bool* is_link) {
   struct stat st {};
-  const int fd = OpenWritable(path, st);
+  errno = 0;
+  const int fd = OpenWritable(path, st, is_link ? O_NOFOLLOW : 0);
+  if (is_link) *is_link = fd < 0 && errno == ELOOP;
   if (fd < 0) return File();
   File file(fd, path, true, st);
   if (!Lock(fd, F_WRLCK)) return File();
@@ -190,6 +192,12 @@ std::int64_t File::Size() const {
 
 void File::Sync() {
   if (fsync(fd_) != 0) throw EWriteError(path_);
+}
+
+int File::ReleaseDescriptor() noexcept {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 void File::Close() {

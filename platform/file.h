@@ -46,8 +46,9 @@ class File {
   // when it cannot, also for a read-only file (even for root). A file held by another opener is never cut.
   static File Create(const std::string& path);
   // Opens a file for writing with no sharing, creating it when missing and keeping its content; returns an
-  // invalid File instead of throwing (also for a read-only file or a lock conflict).
-  static File OpenForWrite(const std::string& path);
+  // invalid File instead of throwing (also for a read-only file or a lock conflict). Given is_link, a path
+  // whose last part is a symbolic link is not followed: the File is invalid and *is_link is set.
+  static File OpenForWrite(const std::string& path, bool* is_link = nullptr);
 
   // Returns the rest of the file from the current position; throws EReadError when reading fails.
   std::string ReadAll();
@@ -65,6 +66,9 @@ class File {
   void Sync();
   // Closes the file now; throws EWriteError when the system reports that written data was lost.
   void Close();
+  // Gives up the open descriptor (and its lock) without closing it; the File becomes invalid. Returns -1
+  // for an invalid File.
+  int ReleaseDescriptor() noexcept;
 
   // The descriptor, or -1 when the File is invalid.
   int fd() const { return fd_; }

@@ -131,6 +131,35 @@ TEST(File, OpenForWriteKeepsContentAndGivesInvalidFileOnFailure) {
   EXPECT_EQ(File::OpenForWrite(dir / "no/such/f").fd(), -1);
 }
 
+TEST(File, OpenForWriteCanRefuseToFollowALink) {
+  TempDir dir;
+  WriteFile(dir / "f", "content");
+  ASSERT_EQ(symlink("f", (dir / "link").c_str()), 0);
+  ASSERT_EQ(symlink("gone", (dir / "dangling").c_str()), 0);
+
+  struct Case {
+    const char* name;
+    bool opens;
+    bool is_link;
+  };
+  for (const Case& c : {Case{"f", true, false}, Case{"link", false, true}, Case{"dangling", false, true},
+                        Case{"missing", true, false}}) {
+    bool is_link = !c.is_link;
+    const File file = File::OpenForWrite(dir / c.name, &is_link);
+    EXPECT_EQ(file.IsOpen(), c.opens) << c.name;
+    EXPECT_EQ(is_link, c.is_link) << c.name;
+  }
+  // Refusing the link made nothing where the dangling one points, and a read-only file is no link.
+  EXPECT_NE(access((dir / "gone").c_str(), F_OK), 0);
+  ASSERT_EQ(chmod((dir / "f").c_str(), 0444), 0);
+  bool is_link = true;
+  EXPECT_FALSE(File::OpenForWrite(dir / "f", &is_link).IsOpen());
+  EXPECT_FALSE(is_link);
+  // Without the flag a link is followed as before.
+  ASSERT_EQ(chmod((dir / "f").c_str(), 0644), 0);
+  EXPECT_TRUE(File::OpenForWrite(dir / "link").IsOpen());
+}
+
 TEST(File, WriteThroughAReadOpenFails) {
   TempDir dir;
   WriteFile(dir / "f", "content");

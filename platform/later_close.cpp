@@ -1,0 +1,108 @@
+#include "platform/later_close.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// Freeing is mostly waiting for the device, so the closers are many more than the cores: with discard
+// on a virtual disk, 10,000 small files took 1.5 s of waiting with 2 closers and 1.2 s with 16, where
+// 32 gained nothing more. The cap on waiting files keeps well below the usual limit of 1,024
+// descriptors.
+constexpr std::size_t kClosers = 16;
+constexpr std::size_t kMostWaiting = 64;
+
+// The closers are detached threads and their state is never destroyed, so that exiting with closers
+// still asleep is safe. A fork keeps only the forking thread: the child starts with no closers and no
+// waiting files (the parent's closers close the parent's descriptors).
+class Closers {
+ public:
+  Closers() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+
+  void Add(int fd) {
+    std::unique_lock lock(mutex_);
+    if (live_ < kClosers && busy_ + waiting_.size() >= live_) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        ++live_;
+      } catch (const std::system_error&) {
+        // Without any closer the caller closes the file itself, as it would without helpers.
+        if (live_ == 0) {
+          lock.unlock();
+          close(fd);
+          return;
+        }
+      }
+    }
+    wake_caller_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+    waiting_.push_back(fd);
+    wake_closers_.notify_one();
+  }
+
+  void WaitForAll() {
+    std::unique_lock lock(mutex_);
+    wake_caller_.wait(lock, [this] { return waiting_.empty() && busy_ == 0; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_closers_.wait(lock, [this] { return !waiting_.empty(); });
+      const int fd = waiting_.front();
+      waiting_.pop_front();
+      ++busy_;
+      lock.unlock();
+      close(fd);
+      lock.lock();
+      --busy_;
+      wake_caller_.notify_all();
+    }
+  }
+
+  static void BeforeFork() { The().mutex_.lock(); }
+  static void AfterForkInParent() { The().mutex_.unlock(); }
+  static void AfterForkInChild() {
+    Closers& self = The();
+    // The parent's closers are gone here and may be counted as waiters: fresh objects, not unlocking.
+    new (&self.mutex_) std::mutex();
+    new (&self.wake_closers_) std::condition_variable();
+    new (&self.wake_caller_) std::condition_variable();
+    self.waiting_.clear();
+    self.busy_ = 0;
+    self.live_ = 0;
+  }
+
+ public:
+  static Closers& The() {
+    static Closers* const closers = new Closers();
+    return *closers;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_closers_;
+  std::condition_variable wake_caller_;
+  std::deque<int> waiting_;
+  std::size_t busy_ = 0;
+  std::size_t live_ = 0;
+};
+
+}  // namespace
+
+void CloseLater(File file) {
+  const int fd = file.ReleaseDescriptor();
+  if (fd >= 0) Closers::The().Add(fd);
+}
+
+void WaitForLaterCloses() { Closers::The().WaitForAll(); }
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Files handed to helper threads for closing: all of them closed by the wait, also in a forked child.
+#include "platform/later_close.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Hands count files of dir to CloseLater while holding them for writing, waits, and returns how many of
+// them are still held by someone (a held file cannot be held again).
+int StillHeldAfterWaiting(const TempDir& dir, int count) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    paths.push_back(dir / ("f" + std::to_string(i)));
+    WriteFile(paths.back(), "x");
+    File held = File::OpenForWrite(paths.back());
+    if (!held.IsOpen()) return -1;
+    CloseLater(std::move(held));
+  }
+  WaitForLaterCloses();
+  int still_held = 0;
+  for (const std::string& path : paths) still_held += File::OpenForWrite(path).IsOpen() ? 0 : 1;
+  return still_held;
+}
+
+TEST(CloseLater, EveryFileIsClosedOnceTheWaitReturns) {
+  TempDir dir;
+  // More files than may wait at once, so that handing them over has to wait for the closers too.
+  EXPECT_EQ(StillHeldAfterWaiting(dir, 300), 0);
+  // An invalid File is nothing to close, and waiting with nothing handed over returns at once.
+  CloseLater(File());
+  WaitForLaterCloses();
+}
+
+TEST(CloseLater, AForkedChildClosesWithoutItsParentsClosers) {
+  TempDir dir;
+  ASSERT_EQ(StillHeldAfterWaiting(dir, 20), 0);  // the parent now has closer threads
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);  // a child left waiting for closers that only its parent has ends here instead of hanging
+    TempDir child_dir;
+    _exit(StillHeldAfterWaiting(child_dir, 100) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace platform
