@@ -73,13 +73,15 @@ sys.stdout.buffer.write(bytes(r.choice(b'abcdefghijklmnopqrstuvwxy') for _ in ra
 # --- helpers -----------------------------------------------------------------------------------------
 now() { date +%s.%N; }
 # best PREPARE COMMAND...: runs PREPARE (untimed) and COMMAND RUNS times; prints the best wall time (s).
+# The output goes to a file: GNU grep stops at the first match when its output is /dev/null, so grep -c
+# would not count at all.
 best() {
   local prep=$1 b="" t0 t1
   shift
   for ((r = 0; r < RUNS; r++)); do
     eval "$prep"
     t0=$(now)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >"$WORK/best.out" 2>&1 || true
     t1=$(now)
     b=$(awk -v a="$t0" -v z="$t1" -v c="$b" 'BEGIN { d = z - a; if (c == "" || d < c) c = d; printf "%.4f", c }')
   done
