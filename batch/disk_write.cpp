@@ -484,11 +484,12 @@ platform::File HoldForWrite(const std::string& path, std::string& real) {
 
 }  // namespace
 
-void ReplaceContents(const std::string& path, std::string_view content, std::string_view original) {
+void ReplaceContents(const std::string& path, std::string_view content, std::string_view original,
+                     platform::File held) {
   // Holding the file for writing keeps other openers out and refuses a read-only or held file, as
   // creating it anew would.
-  std::string real;
-  platform::File held = HoldForWrite(path, real);
+  std::string real = path;
+  if (!held.IsOpen()) held = HoldForWrite(path, real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   const struct stat st = held.StatusAtOpen();
 
@@ -526,10 +527,10 @@ void ReplaceContents(const std::string& path, std::string_view content, std::str
 }
 
 void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
-                             std::optional<std::string_view> original) {
+                             std::optional<std::string_view> original, platform::File held) {
   // The same checks and the same ways to the disk as ReplaceContents.
-  std::string real;
-  platform::File held = HoldForWrite(path, real);
+  std::string real = path;
+  if (!held.IsOpen()) held = HoldForWrite(path, real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   const struct stat st = held.StatusAtOpen();
 

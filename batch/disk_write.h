@@ -42,9 +42,12 @@ std::string ResolveLinks(const std::string& path);
 // and the file it leads to gets the content; a file with several hard links keeps them (it is written in
 // place once content is safely stored beside it and in a PendingWrite, and original is written back if that
 // write fails).
-// original is the file's current content. Throws EFCreateError for a read-only file or one that another
-// opener holds, EWriteError when the content cannot be stored.
-void ReplaceContents(const std::string& path, std::string_view content, std::string_view original);
+// original is the file's current content. held may be the file at path (no link), already held by
+// File::OpenToReplace since original was read from it; otherwise the function holds the file itself.
+// Throws EFCreateError for a read-only file or one that another opener holds, EWriteError when the
+// content cannot be stored.
+void ReplaceContents(const std::string& path, std::string_view content, std::string_view original,
+                     platform::File held = {});
 
 // Receives a file's new contents piece by piece.
 using ContentWriter = std::function<void(std::string_view)>;
@@ -57,9 +60,9 @@ using ContentProducer = std::function<void(const ContentWriter&)>;
 // the target as it was. original may be left out by a caller that does not hold the old text: a file that
 // would have to be written in place in a folder that takes no new file is then refused (EFCreateError)
 // before produce is called, and a hard-linked file whose write in place fails is completed from the copy
-// beside it, which takes its name.
+// beside it, which takes its name. held is as for ReplaceContents.
 void ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
-                             std::optional<std::string_view> original);
+                             std::optional<std::string_view> original, platform::File held = {});
 
 // Copies the file at source byte for byte to backup_path, replacing a file that is there only once the
 // copy is complete. The copy gets source's permission bits plus the owner's write bit. Throws EFOpenError

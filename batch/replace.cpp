@@ -120,10 +120,24 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
 // Does the work of text replacement on the file at path; sets count to the number of replacements.
 FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, regex::TAWKStr& awk,
                           int& count) {
-  platform::File source = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
-  if (GoesPiecewise(path, source, options, awk)) return ReplaceInPieces(path, source, options, awk, count);
-  const FileBytes bytes = ReadWhole(source);
-  source = platform::File();
+  // The file is read and replaced through one open where it can be: nobody can change it in between, and
+  // it costs half the calls. A backup copy opens the file on its own (and would meet this hold), a large
+  // file goes piece by piece with holds of its own, a dry run writes nothing; a link, a read-only or a
+  // held file takes the way through two opens, which reports it as before.
+  platform::File held;
+  if (!options.dry_run && !options.backup) {
+    held = platform::File::OpenToReplace(path);
+    if (held.IsOpen() && held.StatusAtOpen().st_size >= static_cast<off_t>(kPiecewiseBytes)) {
+      held = platform::File();
+    }
+  }
+  platform::File opened;
+  if (!held.IsOpen()) {
+    opened = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+    if (GoesPiecewise(path, opened, options, awk)) return ReplaceInPieces(path, opened, options, awk, count);
+  }
+  const FileBytes bytes = ReadWhole(held.IsOpen() ? held : opened);
+  opened = platform::File();
   const std::string_view original = bytes.View();
   // Lines end at the first zero byte for the engine and for the line rules; such a file (UTF-16 text, a
   // binary) would lose what follows it, so it is not touched at all.
@@ -154,7 +168,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
           if (count == 0) joiner.Feed(text);
           joiner.Finish();
         },
-        original);
+        original, std::move(held));
     return FileOutcome::kReplaced;
   }
 
@@ -179,7 +193,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   if (options.dry_run) {
     if (platform::IsReadOnly(path)) throw platform::EFCreateError(path);
   } else {
-    ReplaceContents(path, result, original);
+    ReplaceContents(path, result, original, std::move(held));
   }
   return FileOutcome::kReplaced;
 }

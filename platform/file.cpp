@@ -156,6 +156,15 @@ File File::OpenForWrite(const std::string& path, bool* is_link) {
   return file;
 }
 
+File File::OpenToReplace(const std::string& path) {
+  struct stat st {};
+  const int fd = OpenRegular(path, O_RDWR | O_NOFOLLOW, st);
+  if (fd < 0) return File();
+  File file(fd, path, true, st);
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !Lock(fd, F_WRLCK)) return File();
+  return file;
+}
+
 std::size_t File::Read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = read(fd_, buffer, size);

@@ -49,6 +49,10 @@ class File {
   // invalid File instead of throwing (also for a read-only file or a lock conflict). Given is_link, a path
   // whose last part is a symbolic link is not followed: the File is invalid and *is_link is set.
   static File OpenForWrite(const std::string& path, bool* is_link = nullptr);
+  // Opens an existing regular file for reading and writing with no sharing, to read it and then replace
+  // it with nobody changing it in between. A path whose last part is a link is not followed. Returns an
+  // invalid File instead of throwing (no such file, a link, a read-only or held file).
+  static File OpenToReplace(const std::string& path);
 
   // Returns the rest of the file from the current position; throws EReadError when reading fails.
   std::string ReadAll();

@@ -160,6 +160,32 @@ TEST(File, OpenForWriteCanRefuseToFollowALink) {
   EXPECT_TRUE(File::OpenForWrite(dir / "link").IsOpen());
 }
 
+TEST(File, OpenToReplaceReadsAndWritesOnlyARegularFileThatNobodyHolds) {
+  TempDir dir;
+  WriteFile(dir / "f", "content");
+  {
+    File file = File::OpenToReplace(dir / "f");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.ReadAll(), "content");
+    EXPECT_EQ(pwrite(file.fd(), "C", 1, 0), 1);
+    // Nobody else may open it meanwhile, not even to read.
+    EXPECT_THROW(File::OpenRead(dir / "f", ShareMode::kShareRead), EFOpenError);
+  }
+  EXPECT_EQ(ReadFile(dir / "f"), "Content");
+
+  WriteFile(dir / "read-only", "r");
+  ASSERT_EQ(chmod((dir / "read-only").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("f", (dir / "link").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  for (const char* name : {"read-only", "link", "folder", "missing"}) {
+    EXPECT_FALSE(File::OpenToReplace(dir / name).IsOpen()) << name;
+  }
+  EXPECT_NE(access((dir / "missing").c_str(), F_OK), 0);  // never made
+  // A reader that shares the file keeps it from being held.
+  const File reader = File::OpenRead(dir / "f", ShareMode::kShareRead);
+  EXPECT_FALSE(File::OpenToReplace(dir / "f").IsOpen());
+}
+
 TEST(File, WriteThroughAReadOpenFails) {
   TempDir dir;
   WriteFile(dir / "f", "content");
