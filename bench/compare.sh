@@ -21,7 +21,7 @@
 set -euo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
-GEN=${ZORVAN_CORPUS_SCRIPT:-/work/shared/bench/gen_corpus.py}
+GEN=${ZORVAN_CORPUS_SCRIPT:-$REPO/bench/gen_corpus.py}
 BUILD=${ZORVAN_COMPARE_BUILD:-$REPO/build/compare}
 RUNS=${ZORVAN_COMPARE_RUNS:-3}
 QUICK=0
