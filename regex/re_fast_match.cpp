@@ -50,6 +50,10 @@ constexpr std::int32_t kMSpecial = kMAction | kMIdle | kMSingle;
 // Lists: the fresh start of the list left is the first group of the list reached, which starts at the
 // position the move leaves; nothing else happens to the start positions.
 constexpr std::int32_t kMStart0 = 8;
+// A pattern that spells a few plain strings is searched for as those strings when they are at most
+// this many, none longer than kWordSetLongest bytes.
+constexpr std::size_t kWordSetMost = 32;
+constexpr std::size_t kWordSetLongest = 64;
 // After this many moves of a walk from a state to itself, the bytes that leave the state are looked up
 // (built once per state) and the walk jumps to the next of them.
 constexpr std::uint32_t kLoopsBeforeEscape = 8;
@@ -244,6 +248,21 @@ struct TREFastMatcher::Impl {
   // --- a pattern that is one plain string ---
   std::unique_ptr<LiteralScanner> literal;
 
+  // --- a pattern that is a few plain strings ---
+  struct WordSet {
+    // The strings, those with the same first byte together and the longest of them first.
+    std::vector<std::string> words;
+    // Per string, its first eight bytes (fewer for a shorter string) as a little-endian word, and the
+    // mask of the bytes it has.
+    std::vector<std::uint64_t> heads;
+    std::vector<std::uint64_t> head_masks;
+    // Per first byte, where its strings begin in words (the next byte's entry is where they end).
+    std::array<std::uint16_t, 257> begin_of{};
+    // The first bytes of the strings.
+    BytePairScanner starts;
+  };
+  std::unique_ptr<WordSet> word_set;
+
   // --- single states (sets of NFA states) ---
   std::size_t words = 1;
   std::vector<std::uint64_t> set_words;
@@ -307,6 +326,8 @@ struct TREFastMatcher::Impl {
   void BuildClasses();
   // Sets literal when the pattern is one plain string.
   void DetectLiteral(const TRE_NFA& nfa);
+  // Sets word_set when the pattern spells a few plain strings and nothing else.
+  void DetectWordSet(const TRE_NFA& nfa);
 
   // Reads the character at q: its class, and its length in len.
   std::uint32_t ReadClass(const std::uint8_t* t, std::size_t q, std::size_t n, std::size_t& len) const {
@@ -395,6 +416,8 @@ struct TREFastMatcher::Impl {
 
   // --- searches ---
   std::optional<MatchSpan> LiteralSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
+  // The search of a pattern that is a few plain strings.
+  std::optional<MatchSpan> WordSetSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
   // The forward pass over lists of groups; see TREFastMatcher::Search.
   std::optional<MatchSpan> Search(const std::uint8_t* t, std::size_t n, std::size_t pos, bool at_head,
                                   std::uint8_t sep);
@@ -450,6 +473,7 @@ TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::si
   BuildMasks();
   BuildClasses();
   DetectLiteral(nfa);
+  if (!literal) DetectWordSet(nfa);
   walks_only = (static_cast<std::size_t>(nfa_states) + 4) * static_cast<std::size_t>(ncls) > kMaxEntries / 4;
   PrepareBits();
   tmp.assign(words, 0);
@@ -584,6 +608,116 @@ void TREFastMatcher::Impl::DetectLiteral(const TRE_NFA& nfa) {
   }
   if (nfa.FirstTransition(exit_state) >= 0 || bytes.empty()) return;
   literal = std::make_unique<LiteralScanner>(std::move(bytes));
+}
+
+void TREFastMatcher::Impl::DetectWordSet(const TRE_NFA& nfa) {
+  // Every path from the entry to the exit state, through empty moves and moves of one code each,
+  // spells one string; the pattern is those strings when there are no others (no loop, no range, no
+  // anchor) and they are few and short. Codes are written as bytes as for one plain string.
+  if (head_used || tail_used || nfa.FirstTransition(exit_state) >= 0) return;
+  std::vector<std::string> found;
+  std::size_t visits = 0;
+  bool failed = false;
+  std::string bytes;
+  // A path longer than the longest string allowed, or one through too many states, is given up on,
+  // which also ends a loop of empty moves.
+  const auto walk = [&](const auto& self, int state, std::size_t depth) -> void {
+    if (failed) return;
+    if (++visits > 4096 || depth > kWordSetLongest * 2 + 8) {
+      failed = true;
+      return;
+    }
+    if (state == exit_state) {
+      if (bytes.empty() || found.size() == kWordSetMost) {
+        failed = true;
+        return;
+      }
+      found.push_back(bytes);
+      return;
+    }
+    for (int t = nfa.FirstTransition(state); t >= 0 && !failed; t = nfa.Transition(t).Next) {
+      const TRE_NFATransition& move = nfa.Transition(t);
+      if (move.StartCode == kEmptyLabel) {
+        self(self, move.Target, depth + 1);
+        continue;
+      }
+      const TREChar code = move.StartCode;
+      if (move.EndCode != code || code == nfa.LineHeadCode() || code == nfa.LineTailCode() || code == 0) {
+        failed = true;
+        return;
+      }
+      const std::size_t size_before = bytes.size();
+      if (code <= 0xFF) {
+        if (IsLead(static_cast<std::uint8_t>(code))) failed = true;
+        bytes += static_cast<char>(code);
+      } else {
+        if (!IsLead(static_cast<std::uint8_t>(code >> 8)) || (code & 0xFF) == 0) failed = true;
+        bytes += static_cast<char>(code >> 8);
+        bytes += static_cast<char>(code & 0xFF);
+      }
+      if (bytes.size() > kWordSetLongest) failed = true;
+      if (!failed) self(self, move.Target, depth + 1);
+      bytes.resize(size_before);
+    }
+  };
+  walk(walk, entry_state, 0);
+  if (failed || found.size() < 2) return;
+  // Longest first within a first byte, so that the first string found at a position is the longest.
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    if (a[0] != b[0]) return static_cast<std::uint8_t>(a[0]) < static_cast<std::uint8_t>(b[0]);
+    return a.size() > b.size();
+  });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  auto set = std::make_unique<WordSet>();
+  set->words = std::move(found);
+  const std::vector<std::string>& words = set->words;
+  std::size_t i = 0;
+  for (int b = 0; b < 256; ++b) {
+    set->begin_of[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(i);
+    while (i < words.size() && static_cast<std::uint8_t>(words[i][0]) == b) ++i;
+  }
+  set->begin_of[256] = static_cast<std::uint16_t>(words.size());
+  for (const std::string& word : words) {
+    std::uint64_t head = 0;
+    std::uint64_t mask = 0;
+    for (std::size_t k = 0; k < word.size() && k < 8; ++k) {
+      head |= std::uint64_t{static_cast<std::uint8_t>(word[k])} << (8 * k);
+      mask |= std::uint64_t{0xFF} << (8 * k);
+    }
+    set->heads.push_back(head);
+    set->head_masks.push_back(mask);
+  }
+  // Candidates: the first two bytes of a string (any second byte after a one-byte string), and the
+  // third where every string of the pair has one.
+  std::array<std::array<std::uint8_t, 256>, 1> none{};
+  std::vector<std::pair<std::uint16_t, std::array<std::uint8_t, 256>>> thirds;
+  std::vector<std::uint16_t> free_third;
+  for (const std::string& word : words) {
+    const auto first = static_cast<std::uint8_t>(word[0]);
+    if (word.size() == 1) {
+      for (int b = 0; b < 256; ++b) set->starts.Allow(first, static_cast<std::uint8_t>(b));
+      continue;
+    }
+    const auto second = static_cast<std::uint8_t>(word[1]);
+    set->starts.Allow(first, second);
+    const auto pair = static_cast<std::uint16_t>(first << 8 | second);
+    if (word.size() == 2) {
+      free_third.push_back(pair);
+      continue;
+    }
+    auto at = std::find_if(thirds.begin(), thirds.end(), [&](const auto& p) { return p.first == pair; });
+    if (at == thirds.end()) at = thirds.insert(thirds.end(), {pair, none[0]});
+    at->second[static_cast<std::uint8_t>(word[2])] = 1;
+  }
+  for (const auto& [pair, third] : thirds) {
+    if (std::find(free_third.begin(), free_third.end(), pair) != free_third.end()) continue;
+    if (!set->starts.LimitThird(static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair & 0xFF),
+                                third)) {
+      break;
+    }
+  }
+  set->starts.Finish();
+  word_set = std::move(set);
 }
 
 void TREFastMatcher::Impl::AddClosure(std::uint64_t* s, int state) {
@@ -1210,9 +1344,40 @@ std::optional<MatchSpan> TREFastMatcher::Impl::LiteralSearch(const std::uint8_t*
   return std::nullopt;
 }
 
+std::optional<MatchSpan> TREFastMatcher::Impl::WordSetSearch(const std::uint8_t* t, std::size_t n,
+                                                             std::size_t pos) const {
+  // The first character boundary at which a string is found begins the leftmost match, and the
+  // longest string found there ends it.
+  const WordSet& set = *word_set;
+  std::size_t b = pos;
+  while (b < n) {
+    const std::size_t r = FindAtBoundary(set.starts, t, b, n);
+    if (r >= n) break;
+    const std::uint8_t first = t[r];
+    // Eight bytes at r, zero past the end of the text, compared with each string's first eight.
+    std::uint64_t here = 0;
+    if (n - r >= 8) {
+      std::memcpy(&here, t + r, 8);
+    } else {
+      for (std::size_t k = 0; k < n - r; ++k) here |= std::uint64_t{t[r + k]} << (8 * k);
+    }
+    for (std::size_t i = set.begin_of[first]; i < set.begin_of[first + 1u]; ++i) {
+      if ((here & set.head_masks[i]) != set.heads[i]) continue;
+      const std::string& word = set.words[i];
+      if (word.size() <= n - r &&
+          (word.size() <= 8 || std::memcmp(t + r + 8, word.data() + 8, word.size() - 8) == 0)) {
+        return MatchSpan{r, r + word.size()};
+      }
+    }
+    b = r + (kLeadTable[first] != 0 && r + 1 < n ? 2 : 1);
+  }
+  return std::nullopt;
+}
+
 std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std::size_t n, std::size_t pos,
                                                       bool at_head, std::uint8_t sep) {
   if (literal) return LiteralSearch(t, n, pos);
+  if (word_set) return WordSetSearch(t, n, pos);
   if (walks_only) return SearchByWalks(t, n, pos, at_head, sep);
   MetaCache& mc = meta[sep == 10 ? 1 : 0];
   const std::uint32_t sep_cls = sep == 10 ? lf_cls : cr_cls;

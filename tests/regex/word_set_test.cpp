@@ -1,0 +1,89 @@
+// Patterns searched for as a few plain strings: the matches of every method agree where that search
+// has its edges - a string found from the second byte of a double-byte character, a try that fails at
+// a lead byte, strings that begin or end other strings, strings longer than one machine word, and
+// strings at the very end of the text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "regex/regex.h"
+
+namespace regex {
+namespace {
+
+// The matches of the current pattern in text, found with method.
+std::vector<std::pair<std::size_t, std::size_t>> Matches(TAWKStr& awk, TMatchMethod method,
+                                                         const std::string& text) {
+  awk.SetMatchMethod(method);
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  const int count =
+      awk.ForEachMatch(text, [&](std::size_t start, std::size_t end) { found.emplace_back(start, end); });
+  EXPECT_EQ(static_cast<std::size_t>(count), found.size());
+  awk.SetMatchMethod(mm_Fast);
+  return found;
+}
+
+// Checks that the fast search finds in text exactly what the straightforward search and the walks do,
+// under both line separators, and that replacing gives the same text.
+void ExpectSameMatches(const std::string& pattern, const std::string& text) {
+  SCOPED_TRACE(testing::PrintToString(pattern) + " in " + testing::PrintToString(text.substr(0, 40)) + " (" +
+               std::to_string(text.size()) + " bytes)");
+  TAWKStr awk;
+  awk.SetRegExp(pattern);
+  for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
+    awk.SetLineSeparator(sep);
+    const auto reference = Matches(awk, mm_Reference, text);
+    EXPECT_EQ(Matches(awk, mm_Fast, text), reference);
+    EXPECT_EQ(Matches(awk, mm_Walks, text), reference);
+    std::string fast_text = text;
+    std::string ref_text = text;
+    awk.SetMatchMethod(mm_Reference);
+    awk.ReplaceAll("<&>", ref_text);
+    awk.SetMatchMethod(mm_Fast);
+    awk.ReplaceAll("<&>", fast_text);
+    EXPECT_TRUE(fast_text == ref_text);
+  }
+}
+
+// Returns text repeated times times.
+std::string Repeat(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(WordSetSearch, FindsTheLeftmostLongestStringAtCharacterBoundaries) {
+  struct Case {
+    std::string pattern;
+    std::string text;
+  };
+  const std::string lead = "\x83";
+  const Case cases[] = {
+      {"sys|system|sy", "a system sys sy s"},                    // strings that begin others: longest
+      {"error|server|backup|data|system", "servers dataerror"},  // strings that end others
+      {"ab|b", lead + "ab" + lead + "bb"},                       // "a" and the first "b" are second bytes
+      {"\x83\x5C|\\\\", "\x83\x5C\\\\" + lead + "\\\x83\x5C"},   // a second byte 0x5C beside a real one
+      {"\x92\x75\x8A\xB7|\x8A\xB7", "\x92\x75\x8A\xB7\x8A\xB7\x92\x8A\xB7"},
+      {"a|bc", "bcab" + lead},  // a lead byte alone at the end
+      {"\x83"
+       "abX|ab",
+       "\x83"
+       "ab\x83"
+       "abX"},            // after a failed try at a lead byte, its second is none
+      {"x|yz", "yzyzy"},  // a partial string at the end
+      {"x|y", "xyx"},     // one-byte strings to the last byte
+      {"abcdefghij|abcdefghijk|abcdefghiX", "abcdefghijkabcdefghijabcdefghiXabcdefghi"},  // past 8 bytes
+      {"(ab|cd)(ef|gh)", "abghcdefabef"},  // strings spelled through groups
+      {"\r\n|\n", "a\r\nb\nc\r"},          // line ends as plain bytes
+  };
+  for (const Case& c : cases) {
+    ExpectSameMatches(c.pattern, c.text);
+    // Long enough for the vector steps, with the strings on both sides of every 32-byte step.
+    ExpectSameMatches(c.pattern, Repeat(c.text + "-", 40));
+  }
+}
+
+}  // namespace
+}  // namespace regex
