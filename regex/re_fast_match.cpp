@@ -263,6 +263,12 @@ struct TREFastMatcher::Impl {
   };
   std::unique_ptr<WordSet> word_set;
 
+  // --- a pattern that matches runs of one set of one-byte codes ---
+  // 1 for a byte of the set; empty unless the pattern is such a run.
+  std::vector<std::uint8_t> run_bytes;
+  // The bytes of the set, as a scanner.
+  std::unique_ptr<ByteSetScanner> run_scanner;
+
   // --- single states (sets of NFA states) ---
   std::size_t words = 1;
   std::vector<std::uint64_t> set_words;
@@ -328,6 +334,9 @@ struct TREFastMatcher::Impl {
   void DetectLiteral(const TRE_NFA& nfa);
   // Sets word_set when the pattern spells a few plain strings and nothing else.
   void DetectWordSet(const TRE_NFA& nfa);
+  // Sets run_bytes when the pattern matches exactly the runs of one set of one-byte codes, as
+  // "[0-9]+" does; needs the initial states.
+  void DetectByteRun();
 
   // Reads the character at q: its class, and its length in len.
   std::uint32_t ReadClass(const std::uint8_t* t, std::size_t q, std::size_t n, std::size_t& len) const {
@@ -416,6 +425,8 @@ struct TREFastMatcher::Impl {
 
   // --- searches ---
   std::optional<MatchSpan> LiteralSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
+  // The search of a pattern that matches runs of one set of one-byte codes.
+  std::optional<MatchSpan> ByteRunSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
   // The search of a pattern that is a few plain strings.
   std::optional<MatchSpan> WordSetSearch(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
   // The forward pass over lists of groups; see TREFastMatcher::Search.
@@ -482,6 +493,7 @@ TREFastMatcher::Impl::Impl(const TRE_NFA& nfa, std::size_t budget_bytes, std::si
 
   Flush();
   flushes = 0;
+  DetectByteRun();
 }
 
 void TREFastMatcher::Impl::CopyNfa(const TRE_NFA& nfa) {
@@ -718,6 +730,46 @@ void TREFastMatcher::Impl::DetectWordSet(const TRE_NFA& nfa) {
   }
   set->starts.Finish();
   word_set = std::move(set);
+}
+
+void TREFastMatcher::Impl::DetectByteRun() {
+  // The initial state moves on every character of the set to one state, which accepts and behaves as
+  // the initial state does; it moves on nothing else. A match then is a whole run of the set's
+  // characters, from the first one found. The set must hold one-byte codes only, none of them a lead
+  // byte (a lone lead byte at the end of a text reads as one), so that its characters are its bytes.
+  // The states built here are kept as any others.
+  if (literal || word_set || walks_only || head_used || tail_used || ncls > 256) return;
+  if ((flags[static_cast<std::size_t>(initial)] & (kAcc | kTail)) != 0) return;
+  const std::int32_t start = initial;
+  std::int32_t run = kDead;
+  std::vector<std::uint8_t> in_set(static_cast<std::size_t>(ncls), 0);
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls); ++c) {
+    const std::int32_t to = NextA(start, c);
+    if (to == kDead) continue;
+    if (run != kDead && to != run) return;
+    run = to;
+    in_set[c] = 1;
+  }
+  if (run == kDead || (flags[static_cast<std::size_t>(run)] & kAcc) == 0) return;
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(ncls); ++c) {
+    if (NextA(run, c) != (in_set[c] != 0 ? run : kDead)) return;
+  }
+  std::vector<std::uint8_t> bytes(256, 0);
+  for (int b = 1; b < 256; ++b) {
+    if (in_set[cls[static_cast<std::size_t>(b)]] == 0) continue;
+    if (IsLead(static_cast<std::uint8_t>(b))) return;
+    bytes[static_cast<std::size_t>(b)] = 1;
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLead(static_cast<std::uint8_t>(lead))) continue;
+    for (int trail = 0; trail < 256; ++trail) {
+      if (in_set[cls[static_cast<std::size_t>(lead) << 8 | static_cast<std::size_t>(trail)]] != 0) return;
+    }
+  }
+  std::array<std::uint8_t, 256> set{};
+  std::copy(bytes.begin(), bytes.end(), set.begin());
+  run_scanner = std::make_unique<ByteSetScanner>(set);
+  run_bytes = std::move(bytes);
 }
 
 void TREFastMatcher::Impl::AddClosure(std::uint64_t* s, int state) {
@@ -1344,6 +1396,18 @@ std::optional<MatchSpan> TREFastMatcher::Impl::LiteralSearch(const std::uint8_t*
   return std::nullopt;
 }
 
+std::optional<MatchSpan> TREFastMatcher::Impl::ByteRunSearch(const std::uint8_t* t, std::size_t n,
+                                                             std::size_t pos) const {
+  // The first byte of the set at a character boundary begins the match; the last byte of the text is
+  // left to this test by the scan.
+  if (pos >= n) return std::nullopt;
+  const std::size_t r = FindAtBoundary(*run_scanner, t, pos, n);
+  if (r >= n || run_bytes[t[r]] == 0) return std::nullopt;
+  std::size_t end = r + 1;
+  while (end < n && run_bytes[t[end]] != 0) ++end;
+  return MatchSpan{r, end};
+}
+
 std::optional<MatchSpan> TREFastMatcher::Impl::WordSetSearch(const std::uint8_t* t, std::size_t n,
                                                              std::size_t pos) const {
   // The first character boundary at which a string is found begins the leftmost match, and the
@@ -1378,6 +1442,7 @@ std::optional<MatchSpan> TREFastMatcher::Impl::Search(const std::uint8_t* t, std
                                                       bool at_head, std::uint8_t sep) {
   if (literal) return LiteralSearch(t, n, pos);
   if (word_set) return WordSetSearch(t, n, pos);
+  if (run_scanner) return ByteRunSearch(t, n, pos);
   if (walks_only) return SearchByWalks(t, n, pos, at_head, sep);
   MetaCache& mc = meta[sep == 10 ? 1 : 0];
   const std::uint32_t sep_cls = sep == 10 ? lf_cls : cr_cls;

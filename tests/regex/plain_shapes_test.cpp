@@ -1,7 +1,8 @@
-// Patterns searched for as a few plain strings: the matches of every method agree where that search
-// has its edges - a string found from the second byte of a double-byte character, a try that fails at
-// a lead byte, strings that begin or end other strings, strings longer than one machine word, and
-// strings at the very end of the text.
+// Patterns searched for without their automaton - a few plain strings, runs of one set of one-byte
+// codes: the matches of every method agree where those searches have their edges - a string or run
+// found from the second byte of a double-byte character, a try that fails at a lead byte, strings
+// that begin or end other strings, strings longer than one machine word, matches at the very end of
+// the text, and patterns that look like such a run but are not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,7 +74,8 @@ TEST(WordSetSearch, FindsTheLeftmostLongestStringAtCharacterBoundaries) {
        "ab\x83"
        "abX"},            // after a failed try at a lead byte, its second is none
       {"x|yz", "yzyzy"},  // a partial string at the end
-      {"x|y", "xyx"},     // one-byte strings to the last byte
+      {"x|y", ""},
+      {"x|y", "xyx"},  // one-byte strings to the last byte
       {"abcdefghij|abcdefghijk|abcdefghiX", "abcdefghijkabcdefghijabcdefghiXabcdefghi"},  // past 8 bytes
       {"(ab|cd)(ef|gh)", "abghcdefabef"},  // strings spelled through groups
       {"\r\n|\n", "a\r\nb\nc\r"},          // line ends as plain bytes
@@ -81,6 +83,38 @@ TEST(WordSetSearch, FindsTheLeftmostLongestStringAtCharacterBoundaries) {
   for (const Case& c : cases) {
     ExpectSameMatches(c.pattern, c.text);
     // Long enough for the vector steps, with the strings on both sides of every 32-byte step.
+    ExpectSameMatches(c.pattern, Repeat(c.text + "-", 40));
+  }
+}
+
+TEST(ByteRunSearch, FindsWholeRunsFromCharacterBoundaries) {
+  struct Case {
+    std::string pattern;
+    std::string text;
+  };
+  const std::string lead = "\x83";
+  const Case cases[] = {
+      {"[0-9]+", lead + "12" + lead + "3 45"},   // "1" and "3" are second bytes
+      {"[0-9]+", ""},                            // nothing to search
+      {"[0-9]+", "a1b22c333"},                   // a run that ends the text
+      {"[0-9]+", "abc9"},                        // a run of the last byte alone
+      {"[0-9]+", "12" + lead},                   // a lone lead byte after the run
+      {"[0-9]+", "x" + lead},                    // no run, a lone lead byte last
+      {"[0-9][0-9]*", "1 22 333"},               // the same runs, written otherwise
+      {"(a|b)+", "abcba" + lead + "ab"},         // a set of two, the first a second byte
+      {"a+", "baaab" + lead + "aa"},             // a set of one
+      {"\\\\+", "\\\\" + lead + "\\\\" + lead},  // 0x5C, also as a second byte
+      {"[0-9]+x?", "12x3"},                      // not a run: an end that may go on
+      {"[0-9]+|x", "12x3"},                      // not a run: another start
+      {"[0-9\x82\xA0]+",
+       "1\x82\xA0"
+       "2\x82\xA1"},           // not a run: a double-byte code in the set
+      {"[0-9]*", "a12b"},      // not a run: matches nothing as well
+      {"[0-9]+$", "12\r\n3"},  // not a run: an anchor
+      {"[0-9]+(ab)?", "12ab3a"},
+  };
+  for (const Case& c : cases) {
+    ExpectSameMatches(c.pattern, c.text);
     ExpectSameMatches(c.pattern, Repeat(c.text + "-", 40));
   }
 }
