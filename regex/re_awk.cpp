@@ -2,6 +2,9 @@
 
 #include "regex/re_awk.h"
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -119,14 +122,57 @@ std::vector<std::string> PrepareTemplate(std::string_view templ) {
   return SplitAtMatched(ProtectAndExpand(templ));
 }
 
-// Appends the parts joined with matched.
-void AppendJoined(std::string& out, const std::vector<std::string>& parts, std::string_view matched) {
-  out += parts.front();
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    out += matched;
-    out += parts[i];
+// Copies n bytes; short runs, the usual case between dense matches, without a library call.
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    // Two eight-byte moves that overlap in the middle.
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
   }
 }
+
+// The replacement of a match, made from the parts of a template between the places of the matched
+// text; written straight into room the caller has made, as it is made once per match.
+class Replacement {
+ public:
+  // Takes the parts of a prepared template.
+  explicit Replacement(std::vector<std::string> parts) : parts_(std::move(parts)) {
+    for (const std::string& part : parts_) fixed_ += part.size();
+  }
+  // The number of bytes of the replacement of a match of matched bytes.
+  std::size_t Size(std::size_t matched) const { return fixed_ + (parts_.size() - 1) * matched; }
+  // Writes the replacement of matched at out, Size(matched.size()) bytes.
+  void Write(char* out, std::string_view matched) const {
+    CopyBytes(out, parts_.front().data(), parts_.front().size());
+    out += parts_.front().size();
+    for (std::size_t i = 1; i < parts_.size(); ++i) {
+      CopyBytes(out, matched.data(), matched.size());
+      out += matched.size();
+      CopyBytes(out, parts_[i].data(), parts_[i].size());
+      out += parts_[i].size();
+    }
+  }
+  // Appends the replacement of matched to out.
+  void AppendTo(std::string& out, std::string_view matched) const {
+    const std::size_t at = out.size();
+    out.resize(at + Size(matched.size()));
+    Write(out.data() + at, matched);
+  }
+
+ private:
+  // The parts; the matched text stands between each two.
+  std::vector<std::string> parts_;
+  // The bytes of all parts.
+  std::size_t fixed_ = 0;
+};
 
 }  // namespace
 
@@ -161,7 +207,7 @@ std::string TAWKStr::ExpandEscapes(std::string_view text) {
 
 std::string TAWKStr::ExpandReplacement(std::string_view templ, std::string_view matched) {
   std::string out;
-  AppendJoined(out, PrepareTemplate(templ), matched);
+  Replacement(PrepareTemplate(templ)).AppendTo(out, matched);
   return out;
 }
 
@@ -227,19 +273,17 @@ int TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {
 int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const {
   // Offsets into the unchanged text, and one output string: linear in the text whatever the number
   // of matches. The template is expanded once, at the first match, so a faulty one raises there.
-  std::vector<std::string> parts;
-  bool prepared = false;
+  std::optional<Replacement> replacement;
   const std::size_t out_start = out.size();
   std::size_t copied = 0;
   try {
     const int count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
-      if (!prepared) {
-        parts = PrepareTemplate(templ);
-        prepared = true;
+      if (!replacement) {
+        replacement.emplace(PrepareTemplate(templ));
         out.reserve(out_start + text.size() + text.size() / 8);
       }
       out.append(text, copied, start - copied);
-      AppendJoined(out, parts, text.substr(start, end - start));
+      replacement->AppendTo(out, text.substr(start, end - start));
       copied = end;
     });
     if (count == 0) return 0;
@@ -254,35 +298,50 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
 int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
                           const std::function<void(std::string_view)>& sink, bool more_follows) const {
   // Small pieces are gathered so that the sink is called once per many matches; runs of unchanged text
-  // at least this long go to the sink directly instead of through the buffer.
+  // at least this long go to the sink directly instead of through the buffer. The buffer has room for
+  // twice that, so that what one match brings mostly fits without a check of its own.
   constexpr std::size_t kFlushBytes = 256 * 1024;
-  std::vector<std::string> parts;
-  bool prepared = false;
+  constexpr std::size_t kRoom = 2 * kFlushBytes;
+  std::optional<Replacement> replacement;
   // The buffer keeps its memory from call to call: a file replaced piece by piece calls once per piece.
   std::string& buffer = piece_buffer_;
-  buffer.clear();
+  if (buffer.size() < kRoom) buffer.resize(kRoom);
+  char* const base = buffer.data();
+  std::size_t used = 0;
   std::size_t copied = 0;
   const auto flush = [&] {
-    if (!buffer.empty()) sink(buffer);
-    buffer.clear();
+    if (used != 0) sink(std::string_view(base, used));
+    used = 0;
   };
   const int count = WalkMatches(
       text,
       [&](std::size_t start, std::size_t end) {
-        if (!prepared) {
-          parts = PrepareTemplate(templ);
-          prepared = true;
-        }
+        if (!replacement) replacement.emplace(PrepareTemplate(templ));
         const std::string_view unchanged = text.substr(copied, start - copied);
+        const std::string_view matched = text.substr(start, end - start);
+        const std::size_t size = replacement->Size(matched.size());
+        copied = end;
         if (unchanged.size() >= kFlushBytes) {
           flush();
           sink(unchanged);
         } else {
-          buffer.append(unchanged);
+          if (unchanged.size() > kRoom - used) flush();
+          CopyBytes(base + used, unchanged.data(), unchanged.size());
+          used += unchanged.size();
         }
-        AppendJoined(buffer, parts, text.substr(start, end - start));
-        if (buffer.size() >= kFlushBytes) flush();
-        copied = end;
+        if (size > kRoom - used) {
+          flush();
+          if (size > kRoom) {
+            // A replacement larger than the buffer goes on its own.
+            std::string large;
+            replacement->AppendTo(large, matched);
+            sink(large);
+            return;
+          }
+        }
+        replacement->Write(base + used, matched);
+        used += size;
+        if (used >= kFlushBytes) flush();
       },
       more_follows);
   if (count == 0) return 0;

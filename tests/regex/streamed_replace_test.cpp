@@ -31,6 +31,10 @@ TEST(TAWKStrReplaceAllTo, PassesOnWhatReplaceAllIntoAppends) {
   std::string many_short;  // many matches close together: far more output than one buffer holds
   for (int i = 0; i < 200000; ++i) many_short += "ab 12\r\n";
   const std::string long_runs = std::string(700000, 'x') + "12" + std::string(700000, 'y') + "\r\n";
+  // A replacement larger than the whole buffer, and one that no longer fits behind a long unchanged run.
+  const std::string one_long_match = "b" + std::string(300000, 'x') + "b";
+  const std::string late_long_match =
+      "x" + std::string(200000, 'y') + "x" + std::string(250000, 'y') + std::string(100000, 'x') + "y";
   struct Case {
     std::string pattern, templ, text;
   };
@@ -43,6 +47,8 @@ TEST(TAWKStrReplaceAllTo, PassesOnWhatReplaceAllIntoAppends) {
       {"zzz", "&", "no match here"},               // nothing passed on
       {"[0-9]+", "<&>", many_short},
       {"[0-9]+", "&&&", long_runs},
+      {"x+", "<&&>", one_long_match},
+      {"x+", "[&]", late_long_match},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern + " on " + testing::PrintToString(c.text.substr(0, 16)));
