@@ -178,6 +178,15 @@ void BytePairScanner::Finish() {
       same->third[w] |= kind.third[w];
     }
   }
+  // One pair alone is compared as two bytes.
+  int pair_count = 0;
+  for (const std::uint64_t bits : pairs_) pair_count += __builtin_popcountll(bits);
+  one_pair_ = pair_count == 1;
+  if (one_pair_) {
+    for (int b = 0; b < 256; ++b) {
+      if (second_[static_cast<std::size_t>(b)] != 0) only_second_ = static_cast<std::uint8_t>(b);
+    }
+  }
   // Offsets whose bytes no bucket limits are not looked at.
   offsets_ = 1;
   for (const Bucket& bucket : buckets) {
@@ -242,6 +251,33 @@ __attribute__((target("avx2"))) std::size_t FindPairsAvx2(
   return limit;
 }
 
+// The vector loop of BytePairScanner::Find for a scanner that allows one pair only: both bytes are
+// compared as they are, and Candidate decides about the third; *stop as above.
+__attribute__((target("avx2"))) std::size_t FindOnePairAvx2(const std::uint8_t* t, std::size_t from,
+                                                            std::size_t limit, std::uint8_t first,
+                                                            std::uint8_t second,
+                                                            const BytePairScanner& scanner,
+                                                            std::size_t* stop) {
+  const __m256i b1 = _mm256_set1_epi8(static_cast<char>(first));
+  const __m256i b2 = _mm256_set1_epi8(static_cast<char>(second));
+  std::size_t p = from;
+  // Each step reads t[p, p + 33), which must not pass the byte at limit.
+  for (; p + 32 <= limit; p += 32) {
+    const __m256i hit = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p)), b1),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + 1)), b2));
+    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+      const std::size_t r = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (scanner.Candidate(t, r, limit)) {
+        *stop = r;
+        return r;
+      }
+    }
+  }
+  *stop = p;
+  return limit;
+}
+
 // The vector loop of LiteralScanner::Find over whole 32-byte steps; *stop as above.
 __attribute__((target("avx2"))) std::size_t FindLiteralAvx2(const std::uint8_t* t, std::size_t n,
                                                             std::size_t from, const std::string& needle,
@@ -290,7 +326,8 @@ std::size_t BytePairScanner::Find(const std::uint8_t* t, std::size_t from, std::
   }
 #if defined(ZORVAN_X86)
   if (HasAvx2()) {
-    const std::size_t found = FindPairsAvx2(t, p, limit, nibble_, offsets_, *this, &p);
+    const std::size_t found = one_pair_ ? FindOnePairAvx2(t, p, limit, only_first_, only_second_, *this, &p)
+                                        : FindPairsAvx2(t, p, limit, nibble_, offsets_, *this, &p);
     if (found < limit) return found;
   }
 #endif

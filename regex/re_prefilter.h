@@ -70,6 +70,9 @@ class BytePairScanner {
   std::uint8_t only_first_ = 0;
   // True when every first byte allows any second byte and no pair limits its third.
   bool any_second_ = false;
+  // True when exactly one pair is allowed; only_first_ and only_second_ are its bytes.
+  bool one_pair_ = false;
+  std::uint8_t only_second_ = 0;
   // The vector test puts the first bytes into up to eight buckets, each with the second and third
   // bytes that its pairs allow; a byte at offset k (0-2) belongs to the buckets whose bits are set in
   // both nibble_[k][0][its low nibble] and nibble_[k][1][its high nibble]. The test passes more than

@@ -80,6 +80,25 @@ TEST(BytePairScanner, FindsTheFirstAllowedPositionLikeAPlainLoop) {
   }
 }
 
+TEST(BytePairScanner, FindsOnePairOnBothSidesOfEveryVectorStep) {
+  // One pair alone is compared byte for byte; its third byte is still checked, and near misses (the
+  // first byte alone, the pair with a wrong third byte) stand just before the pair.
+  BytePairScanner scanner;
+  scanner.Allow('C', ':');
+  std::array<std::uint8_t, 256> thirds{};
+  thirds['x'] = 1;
+  ASSERT_TRUE(scanner.LimitThird('C', ':', thirds));
+  scanner.Finish();
+  for (std::size_t at = 4; at < 100; ++at) {
+    std::string text(110, 'a');
+    text.replace(at - 4, 4, "C:yC");
+    text.replace(at, 3, "C:x");
+    const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_EQ(scanner.Find(t, 0, text.size() - 1), at) << "at " << at;
+    EXPECT_EQ(scanner.Find(t, at + 1, text.size() - 1), text.size() - 1) << "after " << at;
+  }
+}
+
 TEST(BytePairScanner, FindsNothingWithNoPairAllowed) {
   BytePairScanner scanner;
   scanner.Finish();
