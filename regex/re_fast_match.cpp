@@ -722,7 +722,12 @@ void TREFastMatcher::Impl::DetectWordSet(const TRE_NFA& nfa) {
     at->second[static_cast<std::uint8_t>(word[2])] = 1;
   }
   for (const auto& [pair, third] : thirds) {
+    // A pair that a shorter string allows whole (a string of its first byte alone, or of the two)
+    // allows any third byte.
     if (std::find(free_third.begin(), free_third.end(), pair) != free_third.end()) continue;
+    if (std::find(words.begin(), words.end(), std::string(1, static_cast<char>(pair >> 8))) != words.end()) {
+      continue;
+    }
     if (!set->starts.LimitThird(static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair & 0xFF),
                                 third)) {
       break;

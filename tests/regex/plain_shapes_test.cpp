@@ -72,8 +72,10 @@ TEST(WordSetSearch, FindsTheLeftmostLongestStringAtCharacterBoundaries) {
        "abX|ab",
        "\x83"
        "ab\x83"
-       "abX"},            // after a failed try at a lead byte, its second is none
-      {"x|yz", "yzyzy"},  // a partial string at the end
+       "abX"},                                   // after a failed try at a lead byte, its second is none
+      {"x|yz", "yzyzy"},                         // a partial string at the end
+      {"a|abc", "abxab a"},                      // a one-byte string lets any pair of it through
+      {"\\\\\x82\xA0?", "\x83\\\x82\\\x81|\\"},  // the same with a double-byte third character
       {"x|y", ""},
       {"x|y", "xyx"},  // one-byte strings to the last byte
       {"abcdefghij|abcdefghijk|abcdefghiX", "abcdefghijkabcdefghijabcdefghiXabcdefghi"},  // past 8 bytes
