@@ -196,6 +196,11 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReplaceAllTo/c_path", ReplaceAllToOnCorpus, std::string("C:.*\\.txt"))
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReplaceAllTo/five_words", ReplaceAllToOnCorpus,
+                               std::string("error|server|backup|data|system"))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReplaceAllTo/literal_ascii", ReplaceAllToOnCorpus, std::string("error"))
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Linear/literal_no_line_end", ReplaceAllOn, std::string("z"), Letters())
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Linear/a_dotstar_z_no_line_end", ReplaceAllOn, std::string("a.*z"), Letters())
