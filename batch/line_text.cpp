@@ -197,14 +197,20 @@ std::string ReplacePlain(std::string_view text, std::string_view search, std::st
 int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
                    const std::function<void(std::string_view)>& sink) {
   // Small pieces are gathered so that the sink is called once per many occurrences; runs of unchanged text
-  // at least this long go to the sink directly. The buffer keeps its memory from call to call.
+  // at least this long go to the sink directly. The buffer keeps its memory from call to call and has
+  // room for twice that, so that an occurrence with the unchanged run before it needs no check of its own.
   constexpr std::size_t kGatherBytes = 256 * 1024;
+  constexpr std::size_t kRoom = 2 * kGatherBytes;
   thread_local std::string buffer;
-  buffer.clear();
-  const auto flush = [&sink] {
-    if (!buffer.empty()) sink(buffer);
-    buffer.clear();
+  if (buffer.size() < kRoom) buffer.resize(kRoom);
+  char* const base = buffer.data();
+  std::size_t used = 0;
+  const auto flush = [&] {
+    if (used != 0) sink(std::string_view(base, used));
+    used = 0;
   };
+  // A replacement too large for the room left goes through the sink on its own.
+  const bool replacement_fits = replacement.size() <= kGatherBytes;
   const PlainFinder finder(search);
   int count = 0;
   std::size_t copied = 0;
@@ -214,10 +220,18 @@ int ReplacePlainTo(std::string_view text, std::string_view search, std::string_v
       flush();
       sink(unchanged);
     } else {
-      buffer.append(unchanged);
+      // used stays below kGatherBytes between occurrences, so both fit.
+      std::memcpy(base + used, unchanged.data(), unchanged.size());
+      used += unchanged.size();
     }
-    buffer.append(replacement);
-    if (buffer.size() >= kGatherBytes) flush();
+    if (replacement_fits) {
+      std::memcpy(base + used, replacement.data(), replacement.size());
+      used += replacement.size();
+    } else {
+      flush();
+      sink(replacement);
+    }
+    if (used >= kGatherBytes) flush();
     copied = r + search.size();
     ++count;
   }

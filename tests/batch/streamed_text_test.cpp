@@ -97,6 +97,22 @@ TEST(ReplacePlainTo, PassesOnWhatReplacePlainReturns) {
       {"no hit", "zzz", "y"},
       {"abc", "", "y"},
       {std::string(300000, 'a') + "b" + std::string(300000, 'a'), "b", "[b]"},
+      // Dense occurrences whose gathered output passes the gathering size many times over.
+      {[] {
+         std::string t;
+         for (int i = 0; i < 200000; ++i) t += i % 7 == 0 ? "ab." : "ab";
+         return t;
+       }(),
+       "ab", "xyz"},
+      // A long unchanged run just after many gathered occurrences.
+      {[] {
+         std::string t;
+         for (int i = 0; i < 100000; ++i) t += "ab";
+         return t + std::string(250000, '-') + "ab";
+       }(),
+       "ab", "xyz"},
+      // A replacement larger than the buffer's room, between short and long unchanged runs.
+      {"a-a" + std::string(600000, '-') + "a", "a", std::string(700000, 'R')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 20)) + " " + c.search);
