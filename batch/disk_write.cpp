@@ -150,7 +150,7 @@ class BufferedFdWriter {
     std::string& buffer = Buffer();
     if (buffer.size() + piece.size() > kBufferBytes || piece.size() >= kDirectBytes) Flush();
     if (piece.size() >= kDirectBytes) {
-      WriteAll(fd_, piece, shown_path_);
+      Put(piece);
     } else {
       buffer.append(piece);
     }
@@ -158,15 +158,29 @@ class BufferedFdWriter {
   // Writes what the buffer holds.
   void Flush() {
     std::string& buffer = Buffer();
-    if (!buffer.empty()) WriteAll(fd_, buffer, shown_path_);
+    if (!buffer.empty()) Put(buffer);
     buffer.clear();
   }
 
  private:
+  // Writes bytes to the file. Every few megabytes the system is told to start writing them to the disk:
+  // the disk then works while the rest is made, instead of all of it waiting for the flush at the end
+  // of the run (16 MB: 40 to 38 ms, 128 MB: 195 to 181 ms). Only a hint; its failure changes nothing.
+  void Put(std::string_view bytes) {
+    WriteAll(fd_, bytes, shown_path_);
+    written_ += static_cast<off_t>(bytes.size());
+    if (written_ - started_ >= kStartWritingBytes) {
+      sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+  }
+
   // Pieces are written once the buffer would hold more than this.
   static constexpr std::size_t kBufferBytes = 1024 * 1024;
   // Pieces at least this large are written as they come.
   static constexpr std::size_t kDirectBytes = 64 * 1024;
+  // Written bytes handed to the disk at a time.
+  static constexpr off_t kStartWritingBytes = off_t{4} << 20;
   // The buffer shared by every writer of the thread.
   static std::string& Buffer() {
     thread_local std::string buffer;
@@ -175,6 +189,9 @@ class BufferedFdWriter {
 
   int fd_;
   const std::string& shown_path_;
+  // Bytes written so far, and how many of them the disk was told to write.
+  off_t written_ = 0;
+  off_t started_ = 0;
 };
 
 // Flushes the folder that holds path, so that a rename in it survives a crash; failures change nothing.
