@@ -12,6 +12,7 @@
 
 #include "regex/re_prefilter.h"
 #include "regex/regex.h"
+#include "tests/regex/compare_methods.h"
 
 namespace regex {
 namespace {
@@ -168,21 +169,8 @@ TEST(TREFastMatcher, ReplacesInLongTextsAsTheStraightforwardSearchDoes) {
   for (const std::string& pattern : patterns) {
     awk.SetRegExp(pattern);
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-      const std::string text = LongText(seed, 3000);
-      for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
-        awk.SetLineSeparator(sep);
-        std::string fast_text = text;
-        std::string ref_text = text;
-        awk.SetMatchMethod(mm_Fast);
-        const int fast_count = awk.ReplaceAll("<&>", fast_text);
-        awk.SetMatchMethod(mm_Reference);
-        const int ref_count = awk.ReplaceAll("<&>", ref_text);
-        awk.SetMatchMethod(mm_Fast);
-        const std::string where = testing::PrintToString(pattern) + " seed " + std::to_string(seed) +
-                                  (sep == mcls_CRLF ? " CRLF" : " LF");
-        ASSERT_EQ(fast_count, ref_count) << where;
-        ASSERT_EQ(fast_text, ref_text) << where;
-      }
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      ASSERT_NO_FATAL_FAILURE(CompareReplacements(awk, pattern, LongText(seed, 3000)));
     }
   }
 }

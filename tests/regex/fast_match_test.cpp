@@ -20,6 +20,7 @@
 #include "regex/re_nfa.h"
 #include "regex/re_parser.h"
 #include "regex/regex.h"
+#include "tests/regex/compare_methods.h"
 
 namespace regex {
 namespace {
@@ -128,24 +129,6 @@ void CompareSearches(TAWKStr& awk, const std::string& pattern, const std::string
           << where << " walks, head";
       ASSERT_EQ(Show(fast.SearchByWalks(text, pos, false, sep_byte)), Show(mid_ref)) << where << " walks";
     }
-  }
-}
-
-// Replaces every match with both methods and compares texts and counts.
-void CompareReplacements(TAWKStr& awk, const std::string& pattern, const std::string& text) {
-  for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
-    awk.SetLineSeparator(sep);
-    std::string fast_text = text;
-    std::string ref_text = text;
-    awk.SetMatchMethod(mm_Fast);
-    const int fast_count = awk.ReplaceAll("<&>", fast_text);
-    awk.SetMatchMethod(mm_Reference);
-    const int ref_count = awk.ReplaceAll("<&>", ref_text);
-    awk.SetMatchMethod(mm_Fast);
-    ASSERT_EQ(fast_count, ref_count) << testing::PrintToString(pattern) << " in "
-                                     << testing::PrintToString(text);
-    ASSERT_EQ(fast_text, ref_text) << testing::PrintToString(pattern) << " in "
-                                   << testing::PrintToString(text);
   }
 }
 
