@@ -109,18 +109,7 @@ const char* FindLoneBreak(const char* p, const char* e) {
   return cr_before ? e - 1 : e;
 }
 
-// Returns the number of lead bytes directly before r, looking at no byte before b.
-std::size_t LeadRunBefore(std::string_view text, std::size_t b, std::size_t r) {
-  std::size_t k = 0;
-  while (r - k > b && IsCp932LeadByte(static_cast<unsigned char>(text[r - k - 1]))) ++k;
-  return k;
-}
-
 }  // namespace
-
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 bool IsCrLfText(std::string_view text) {
   if (text.empty()) return true;
@@ -151,22 +140,12 @@ void JoinCrLfInto(std::string_view text, std::string& out) {
   }
 }
 
-PlainFinder::PlainFinder(std::string_view search) : search_(search) {
-  if (!search.empty()) scanner_.emplace(std::string(search));
+PlainFinder::PlainFinder(std::string_view search) {
+  if (!search.empty()) finder_.emplace(std::string(search));
 }
 
 std::size_t PlainFinder::Next(std::string_view text, std::size_t b) const {
-  if (!scanner_) return std::string_view::npos;
-  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
-  // A hit at r begins a character when an even number of lead bytes stands between b and r directly
-  // before it; otherwise r is a second byte and the character after it begins at r + 1.
-  while (b + search_.size() <= text.size()) {
-    const std::size_t r = scanner_->Find(t, text.size(), b);
-    if (r >= text.size()) break;
-    if (LeadRunBefore(text, b, r) % 2 == 0) return r;
-    b = r + 1;
-  }
-  return std::string_view::npos;
+  return finder_ ? finder_->Next(text, b) : std::string_view::npos;
 }
 
 int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,

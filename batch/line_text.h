@@ -12,12 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "regex/re_prefilter.h"
+#include "regex/regex.h"
 
 namespace batch {
-
-// Returns true when byte begins a double-byte character of code page 932 (0x81-0x9F, 0xE0-0xFC).
-bool IsCp932LeadByte(unsigned char byte);
 
 // Returns the lines of text joined with CR LF after each of them.
 std::string JoinCrLf(std::string_view text);
@@ -38,10 +35,8 @@ class PlainFinder {
   std::size_t Next(std::string_view text, std::size_t b) const;
 
  private:
-  // The string searched for.
-  std::string search_;
-  // Its scanner, unless the string is empty.
-  std::optional<regex::LiteralScanner> scanner_;
+  // The engine's search for the string, unless it is empty.
+  std::optional<regex::LiteralFinder> finder_;
 };
 
 // Returns text with every occurrence of search replaced by replacement, left to right and without overlap;

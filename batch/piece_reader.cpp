@@ -28,7 +28,7 @@ std::size_t SafeCutLength(std::string_view text) {
     // The byte that the line end follows: a lead byte there would take the CR as its second byte.
     std::size_t before = lf;
     if (before > 0 && text[before - 1] == '\r') --before;
-    if (before == 0 || !IsCp932LeadByte(static_cast<unsigned char>(text[before - 1]))) return lf + 1;
+    if (before == 0 || !regex::IsLeadByte(static_cast<unsigned char>(text[before - 1]))) return lf + 1;
     end = lf;
   }
   return 0;

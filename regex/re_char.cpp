@@ -11,10 +11,6 @@ namespace regex {
 ERegExpParser::ERegExpParser(const std::string& msg, int error_pos)
     : std::runtime_error(msg), error_pos_(static_cast<std::uint16_t>(error_pos)) {}
 
-bool IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 TREChar GetChar(std::string_view str, int& index) {
   if (index < 1 || index > static_cast<int>(str.size())) return 0;
   const auto lead = static_cast<unsigned char>(str[index - 1]);
@@ -38,18 +34,6 @@ void UngetChar(std::string_view str, int& index) {
     return;
   }
   index -= IsTrailByte(str.data(), str.data() + index - 2) ? 2 : 1;
-}
-
-bool IsTrailByte(const char* start, const char* p) {
-  if (p == start) return false;
-  const char* q = p - 1;
-  while (q != start && IsLeadByte(static_cast<unsigned char>(*q))) --q;
-  // A byte that is not a lead byte always ends a character, so the lead-byte values after it pair up
-  // as lead and trail. The first byte of the string also begins a character, so when the run reaches
-  // it and it is a lead byte it belongs to the run: "\x83\x41" has a trail byte at offset 1.
-  std::ptrdiff_t run = p - q - 1;
-  if (q == start && IsLeadByte(static_cast<unsigned char>(*start))) ++run;
-  return run % 2 == 1;
 }
 
 TREChar GetCharFromPtr(const char*& p) {

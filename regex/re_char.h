@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -33,8 +34,11 @@ class ERegExpParser : public std::runtime_error {
   std::uint16_t error_pos_;
 };
 
-// Returns true if the byte value begins a double-byte character in code page 932.
-bool IsLeadByte(unsigned char byte);
+// Returns true if the byte value begins a double-byte character in code page 932: the one rule of the
+// engine and of batch/, written as two unsigned range tests so that it compiles without branches.
+constexpr bool IsLeadByte(unsigned char byte) {
+  return static_cast<unsigned>(byte - 0x81) < 0x1F || static_cast<unsigned>(byte - 0xE0) < 0x1D;
+}
 
 // Returns the character at index and advances index past it; 0 when index is outside str.
 // Throws ERegExpParser(kBadDoubleByte) when a lead byte is the last byte of str.
@@ -42,8 +46,19 @@ TREChar GetChar(std::string_view str, int& index);
 // Moves index back to the start of the character that ends just before it.
 void UngetChar(std::string_view str, int& index);
 // Returns true if the byte at p is the second byte of a double-byte character of the string starting
-// at start; decided from the run of lead-byte values directly before p.
-bool IsTrailByte(const char* start, const char* p);
+// at start (or of any text in which start begins a character); decided from the run of lead-byte values
+// directly before p, looking at no byte before start.
+inline bool IsTrailByte(const char* start, const char* p) {
+  if (p == start) return false;
+  const char* q = p - 1;
+  while (q != start && IsLeadByte(static_cast<unsigned char>(*q))) --q;
+  // A byte that is not a lead byte always ends a character, so the lead-byte values after it pair up
+  // as lead and trail. The first byte of the string also begins a character, so when the run reaches
+  // it and it is a lead byte it belongs to the run: "\x83\x41" has a trail byte at offset 1.
+  std::ptrdiff_t run = p - q - 1;
+  if (q == start && IsLeadByte(static_cast<unsigned char>(*start))) ++run;
+  return run % 2 == 1;
+}
 // Returns the character at p in a zero-terminated text and advances p past it; 0 at the terminator,
 // where p stays. A lead byte directly before the terminator is delivered as a one-byte code (its byte
 // value) and p advances by one, so p never passes the terminator and the next read returns 0.

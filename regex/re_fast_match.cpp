@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "regex/re_literal.h"
 #include "regex/re_prefilter.h"
 
 namespace regex {
@@ -77,16 +78,11 @@ constexpr std::uint8_t kFreshPlain = 1;
 // It began at the current position, which is a line head.
 constexpr std::uint8_t kFreshHead = 2;
 
-// Returns true when the byte begins a double-byte character of code page 932.
-constexpr bool IsLead(std::uint8_t b) {
-  return static_cast<unsigned>(b - 0x81) < 0x1F || static_cast<unsigned>(b - 0xE0) < 0x1D;
-}
-
 // Per byte: 1 when it begins a double-byte character.
 constexpr std::array<std::uint8_t, 256> kLeadTable = [] {
   std::array<std::uint8_t, 256> table{};
   for (int b = 0; b < 256; ++b)
-    table[static_cast<std::size_t>(b)] = IsLead(static_cast<std::uint8_t>(b)) ? 1 : 0;
+    table[static_cast<std::size_t>(b)] = IsLeadByte(static_cast<std::uint8_t>(b)) ? 1 : 0;
   return table;
 }();
 
@@ -112,11 +108,9 @@ inline std::uint64_t Avalanche(std::uint64_t h) {
   return h ^ (h >> 33);
 }
 
-// Returns the number of lead bytes directly before r, counting no byte before b.
-inline std::size_t LeadRun(const std::uint8_t* t, std::size_t b, std::size_t r) {
-  std::size_t k = 0;
-  while (r - k > b && IsLead(t[r - k - 1])) ++k;
-  return k;
+// Returns true when the byte at r is the second byte of a character, given that b begins one.
+inline bool InCharacter(const std::uint8_t* t, std::size_t b, std::size_t r) {
+  return IsTrailByte(reinterpret_cast<const char*>(t + b), reinterpret_cast<const char*>(t + r));
 }
 
 // An open-addressing index from content hashes to state numbers; the caller compares contents.
@@ -246,7 +240,7 @@ struct TREFastMatcher::Impl {
   std::uint32_t cr_cls = 0;
 
   // --- a pattern that is one plain string ---
-  std::unique_ptr<LiteralScanner> literal;
+  std::unique_ptr<LiteralFinder> literal;
 
   // --- a pattern that is a few plain strings ---
   struct WordSet {
@@ -609,17 +603,17 @@ void TREFastMatcher::Impl::DetectLiteral(const TRE_NFA& nfa) {
     }
     const TREChar code = move.StartCode;
     if (code <= 0xFF) {
-      if (IsLead(static_cast<std::uint8_t>(code))) return;
+      if (IsLeadByte(static_cast<std::uint8_t>(code))) return;
       bytes += static_cast<char>(code);
     } else {
-      if (!IsLead(static_cast<std::uint8_t>(code >> 8)) || (code & 0xFF) == 0) return;
+      if (!IsLeadByte(static_cast<std::uint8_t>(code >> 8)) || (code & 0xFF) == 0) return;
       bytes += static_cast<char>(code >> 8);
       bytes += static_cast<char>(code & 0xFF);
     }
     state = move.Target;
   }
   if (nfa.FirstTransition(exit_state) >= 0 || bytes.empty()) return;
-  literal = std::make_unique<LiteralScanner>(std::move(bytes));
+  literal = std::make_unique<LiteralFinder>(std::move(bytes));
 }
 
 void TREFastMatcher::Impl::DetectWordSet(const TRE_NFA& nfa) {
@@ -660,10 +654,10 @@ void TREFastMatcher::Impl::DetectWordSet(const TRE_NFA& nfa) {
       }
       const std::size_t size_before = bytes.size();
       if (code <= 0xFF) {
-        if (IsLead(static_cast<std::uint8_t>(code))) failed = true;
+        if (IsLeadByte(static_cast<std::uint8_t>(code))) failed = true;
         bytes += static_cast<char>(code);
       } else {
-        if (!IsLead(static_cast<std::uint8_t>(code >> 8)) || (code & 0xFF) == 0) failed = true;
+        if (!IsLeadByte(static_cast<std::uint8_t>(code >> 8)) || (code & 0xFF) == 0) failed = true;
         bytes += static_cast<char>(code >> 8);
         bytes += static_cast<char>(code & 0xFF);
       }
@@ -762,11 +756,11 @@ void TREFastMatcher::Impl::DetectByteRun() {
   std::vector<std::uint8_t> bytes(256, 0);
   for (int b = 1; b < 256; ++b) {
     if (in_set[cls[static_cast<std::size_t>(b)]] == 0) continue;
-    if (IsLead(static_cast<std::uint8_t>(b))) return;
+    if (IsLeadByte(static_cast<std::uint8_t>(b))) return;
     bytes[static_cast<std::size_t>(b)] = 1;
   }
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!IsLead(static_cast<std::uint8_t>(lead))) continue;
+    if (!IsLeadByte(static_cast<std::uint8_t>(lead))) continue;
     for (int trail = 0; trail < 256; ++trail) {
       if (in_set[cls[static_cast<std::size_t>(lead) << 8 | static_cast<std::size_t>(trail)]] != 0) return;
     }
@@ -1109,7 +1103,7 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
     if (trail_classes.empty()) {
       trail_classes.assign(256 * class_words, 0);
       for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsLead(static_cast<std::uint8_t>(lead))) continue;
+        if (!IsLeadByte(static_cast<std::uint8_t>(lead))) continue;
         for (int trail = 0; trail < 256; ++trail) {
           const std::uint16_t c = cls[static_cast<std::size_t>(lead) << 8 | static_cast<std::size_t>(trail)];
           trail_classes[static_cast<std::size_t>(lead) * class_words + c / 64] |= std::uint64_t{1}
@@ -1134,7 +1128,7 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
     for (int b = 1; b < 256; ++b) {
       const std::uint16_t c = cls[static_cast<std::size_t>(b)];
       bool goes_on = (alive[c / 64] >> (c % 64) & 1) != 0;
-      for (std::size_t w = 0; w < class_words && !goes_on && IsLead(static_cast<std::uint8_t>(b)); ++w) {
+      for (std::size_t w = 0; w < class_words && !goes_on && IsLeadByte(static_cast<std::uint8_t>(b)); ++w) {
         goes_on = (alive[w] & trail_classes[static_cast<std::size_t>(b) * class_words + w]) != 0;
       }
       row[static_cast<std::size_t>(b)] = goes_on ? 1 : 0;
@@ -1146,7 +1140,7 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
   };
   for (int b0 = 1; b0 < 256; ++b0) {
     const auto first_byte = static_cast<std::uint8_t>(b0);
-    if (IsLead(first_byte)) {
+    if (IsLeadByte(first_byte)) {
       // The pair is the character itself; its set must not be empty.
       for (int b1 = 1; b1 < 256; ++b1) {
         if (first[cls[static_cast<std::size_t>(b0) << 8 | static_cast<std::size_t>(b1)]] != kDead) {
@@ -1169,14 +1163,14 @@ void TREFastMatcher::Impl::PrepareSkip(MetaCache& mc, std::uint32_t sep_cls) {
   std::vector<std::pair<std::uint16_t, std::array<std::uint8_t, 256>>> thirds;
   for (int b0 = 1; b0 < 256 && thirds.size() <= 2048; ++b0) {
     const auto first_byte = static_cast<std::uint8_t>(b0);
-    const bool lead = IsLead(first_byte);
+    const bool lead = IsLeadByte(first_byte);
     const std::int32_t s1 = lead ? kUnknown : first[cls[first_byte]];
     if (!lead && s1 < 0) continue;
     for (int b1 = 1; b1 < 256 && thirds.size() <= 2048; ++b1) {
       const auto second_byte = static_cast<std::uint8_t>(b1);
       if (!mc.pairs.Allowed(first_byte, second_byte)) continue;
       std::array<std::uint8_t, 256> third{};
-      if (!lead && IsLead(second_byte)) {
+      if (!lead && IsLeadByte(second_byte)) {
         // The second character is the second byte with the third.
         const std::uint64_t* classes_read = alive_of.data() + row_index(s1) * class_words;
         for (int b2 = 1; b2 < 256; ++b2) {
@@ -1222,7 +1216,7 @@ std::size_t FindAtBoundary(const Finder& finder, const std::uint8_t* t, std::siz
   while (from < limit) {
     // The last byte itself may be a second byte too.
     const std::size_t r = finder.Find(t, from, limit);
-    if (LeadRun(t, bound, r) % 2 == 0) return r;
+    if (!InCharacter(t, bound, r)) return r;
     bound = from = r + 1;
   }
   return from;
@@ -1243,7 +1237,7 @@ std::int32_t TREFastMatcher::Impl::MakeEscapes(const std::vector<std::uint8_t>& 
   int cost = 0;
   for (int b = 1; b < 256 && cost <= kEscapeCostLimit; ++b) {
     bool left = stays[cls[static_cast<std::size_t>(b)]] == 0;
-    if (IsLead(static_cast<std::uint8_t>(b))) {
+    if (IsLeadByte(static_cast<std::uint8_t>(b))) {
       left = false;
       for (int trail = 1; trail < 256 && !left; ++trail) {
         left = stays[cls[static_cast<std::size_t>(b) << 8 | static_cast<std::size_t>(trail)]] == 0;
@@ -1389,16 +1383,9 @@ std::int32_t TREFastMatcher::Impl::ReinternMetaAfterFlush(MetaCache& mc, std::in
 
 std::optional<MatchSpan> TREFastMatcher::Impl::LiteralSearch(const std::uint8_t* t, std::size_t n,
                                                              std::size_t pos) const {
-  const std::size_t length = literal->Needle().size();
-  std::size_t b = pos;
-  while (b + length <= n) {
-    const std::size_t r = literal->Find(t, n, b);
-    if (r >= n) return std::nullopt;
-    if (LeadRun(t, b, r) % 2 == 0) return MatchSpan{r, r + length};
-    // An occurrence that begins on a second byte is none; the byte after it begins a character.
-    b = r + 1;
-  }
-  return std::nullopt;
+  const std::size_t r = literal->Next(std::string_view(reinterpret_cast<const char*>(t), n), pos);
+  if (r == std::string_view::npos) return std::nullopt;
+  return MatchSpan{r, r + literal->Needle().size()};
 }
 
 std::optional<MatchSpan> TREFastMatcher::Impl::ByteRunSearch(const std::uint8_t* t, std::size_t n,

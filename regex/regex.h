@@ -1,6 +1,7 @@
 // The regular-expression engine's public surface: TAWKStr (and the classes it derives from), the line
-// separators mcls_CRLF and mcls_LF, and ERegExpParser, the exception for every faulty pattern or
-// template. Patterns, templates and texts are std::strings of code page 932 bytes, never decoded.
+// separators mcls_CRLF and mcls_LF, ERegExpParser, the exception for every faulty pattern or
+// template, the code page 932 lead-byte rule (IsLeadByte, IsTrailByte) and LiteralFinder, the search
+// for one plain string. Patterns, templates and texts are std::strings of code page 932 bytes, never decoded.
 //
 //   regex::TAWKStr awk;
 //   awk.SetLineSeparator(regex::mcls_CRLF);
@@ -10,5 +11,6 @@
 
 #include "regex/re_awk.h"
 #include "regex/re_char.h"
+#include "regex/re_literal.h"
 #include "regex/re_match.h"
 #include "regex/re_regexp.h"
