@@ -33,10 +33,6 @@ namespace batch {
 // The size of the buffer through which files are copied and overwritten.
 inline constexpr std::size_t kCopyBufferSize = 61440;
 
-// Returns the path of the file that path leads to (path itself unless it is a symbolic link); "" when a
-// link leads nowhere.
-std::string ResolveLinks(const std::string& path);
-
 // Replaces the contents of the file at path by content, as one step that a failure cannot cut short.
 // The file keeps its permission bits and, where the process may, its owner; a symbolic link stays a link
 // and the file it leads to gets the content; a file with several hard links keeps them (it is written in
@@ -80,42 +76,41 @@ void FinishInterruptedWrites();
 // The journal of one write in place, in platform::PendingWritesFolder: what identifies the target (its path,
 // device, inode and, where the file system keeps them, the inode's generation and birth time) and its whole
 // new text, stored under a temporary name, flushed, and then renamed to its final name, so that only
-// complete journals count. While the object holds its journal the journal is locked (flock), so that
+// complete journals count. While the object holds its journal nobody else may open it, so that
 // FinishInterruptedWrites leaves it to this run. Discard deletes it once the target is whole; an object that
 // goes without Discard leaves the journal for FinishInterruptedWrites, as a killed run does. Move-only.
 class PendingWrite {
  public:
   // An object without a journal.
   PendingWrite() = default;
-  // Releases the lock; the journal stays unless Discard came first.
+  // Lets go of the journal, which stays unless Discard came first.
   ~PendingWrite();
   PendingWrite(PendingWrite&& other) noexcept;
   PendingWrite& operator=(PendingWrite&& other) noexcept;
   PendingWrite(const PendingWrite&) = delete;
   PendingWrite& operator=(const PendingWrite&) = delete;
 
-  // Stores content as the new text of the file open at target_fd, found at path (with no link on the way);
+  // Stores content as the new text of the open file target, found at path (with no link on the way);
   // returns an object without a journal when it cannot be stored (no safe state folder, disk full), never
   // throws for that.
-  static PendingWrite Store(const std::string& path, int target_fd, std::string_view content);
-  // Store for the new text that the open file at from_fd holds, from its start to its end.
-  static PendingWrite StoreCopyOf(const std::string& path, int target_fd, int from_fd);
+  static PendingWrite Store(const std::string& path, const platform::File& target, std::string_view content);
+  // Store for the new text that the open file from holds, from its start to its end.
+  static PendingWrite StoreCopyOf(const std::string& path, const platform::File& target,
+                                  platform::File& from);
 
   // Returns true while the object holds a stored journal.
-  bool IsActive() const { return fd_ >= 0; }
+  bool IsActive() const { return journal_.IsOpen(); }
   // Deletes the journal, and any older one for the same file that no run holds (the target is whole now, so
   // none of them may be written into it again); failures are not reported.
   void Discard() noexcept;
 
  private:
-  // Stores header, path and then content or the bytes of from_fd (when content is null).
-  static PendingWrite StoreImpl(const std::string& path, int target_fd, const std::string_view* content,
-                                int from_fd);
-  // Releases the lock and forgets the journal.
-  void Close() noexcept;
+  // Stores header, path and then content or the bytes of from (when content is null).
+  static PendingWrite StoreImpl(const std::string& path, const platform::File& target,
+                                const std::string_view* content, platform::File* from);
 
-  // The locked journal's descriptor, or -1.
-  int fd_ = -1;
+  // The journal, held with no sharing, or an invalid File.
+  platform::File journal_;
   // The journal's full path.
   std::string path_;
 };
@@ -123,10 +118,6 @@ class PendingWrite {
 // Flushes every file system on which ReplaceContents or CopyToBackup put a file since the last call
 // (one syncfs each); failures to flush are not reported.
 void FlushWrites();
-
-// Makes room for at least size bytes in text and has the system supply its memory at once: filling a large
-// buffer page by page costs one fault per page, which on some machines takes longer than the work itself.
-void ReserveAtOnce(std::string& text, std::size_t size);
 
 // Bytes read from a file, in memory that the system supplies at once and takes back whole.
 class FileBytes {

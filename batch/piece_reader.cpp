@@ -22,9 +22,8 @@ std::size_t SafeCutLength(std::string_view text) {
   // Only cuts that leave at least one byte after them: the reader must know whether a piece is the last.
   std::size_t end = text.size() - 1;
   while (end > 0) {
-    const void* hit = memrchr(text.data(), '\n', end);
-    if (hit == nullptr) return 0;
-    const auto lf = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const std::size_t lf = text.rfind('\n', end - 1);
+    if (lf == std::string_view::npos) return 0;
     // The byte that the line end follows: a lead byte there would take the CR as its second byte.
     std::size_t before = lf;
     if (before > 0 && text[before - 1] == '\r') --before;

@@ -1,7 +1,5 @@
 // Numbered renaming and extension change: each file is copied to its new name in its own folder, never over
 // an existing file, and the source is deleted; the list then shows the new names in the former order.
-#include <sys/stat.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -36,10 +34,7 @@ std::string NewPath(const std::string& path, std::size_t position, const RenameO
 }
 
 // Returns true when something (a file, a folder, a link) is at path.
-bool EntryExists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
+bool EntryExists(const std::string& path) { return platform::StatusOf(path, false).has_value(); }
 
 }  // namespace
 
@@ -72,10 +67,9 @@ RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Pro
       if (options.dry_run) {
         exists = (EntryExists(target) && freed.count(target) == 0) || !taken.insert(target).second;
       } else {
-        struct stat st {};
-        if (fstat(source.fd(), &st) != 0) throw platform::EReadError(path);
         // The copy is a plain new file: the source's permission bits, but never read-only.
-        exists = CopyToNewFile(source, target, (st.st_mode & 0777) | S_IWUSR) == CopyResult::kTargetExists;
+        const std::uint32_t permissions = (source.StatusAtOpen().permissions & 0777) | 0200;
+        exists = CopyToNewFile(source, target, permissions) == CopyResult::kTargetExists;
       }
       if (exists) {
         NoteFile(target_exists, path);

@@ -1,8 +1,5 @@
 // Text replacement: each file is loaded, optionally backed up, rewritten as CR LF lines with every
 // occurrence (or regular-expression match) replaced, and saved through a safe write.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
 
@@ -15,6 +12,8 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/file_system.h"
+#include "platform/large_memory.h"
 #include "platform/later_close.h"
 #include "platform/paths.h"
 #include "regex/regex.h"
@@ -47,8 +46,8 @@ bool TemplateIsSound(const ReplaceOptions& options) {
 bool GoesPiecewise(const std::string& path, const platform::File& source, const ReplaceOptions& options,
                    regex::TAWKStr& awk) {
   if (options.dry_run) return false;
-  const struct stat& st = source.StatusAtOpen();
-  if (static_cast<std::size_t>(st.st_size) < kPiecewiseBytes || st.st_nlink != 1) return false;
+  const platform::FileStatus& status = source.StatusAtOpen();
+  if (status.size < static_cast<std::int64_t>(kPiecewiseBytes) || status.links != 1) return false;
   if (options.use_regexp) {
     // A faulty pattern goes the whole way, where its error comes at the moment it always comes.
     try {
@@ -62,8 +61,8 @@ bool GoesPiecewise(const std::string& path, const platform::File& source, const 
           : options.search.empty() || options.search.find_first_of("\r\n") != std::string::npos) {
     return false;
   }
-  const std::string real = ResolveLinks(path);
-  if (real.empty() || access(platform::ExtractFilePath(real).c_str(), W_OK) != 0) return false;
+  const std::string real = platform::ResolveLinks(path);
+  if (real.empty() || !platform::FolderTakesNewFiles(platform::ExtractFilePath(real))) return false;
   return TemplateIsSound(options);
 }
 
@@ -80,7 +79,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     } catch (const ZeroByteFound&) {
       return FileOutcome::kHasZeroByte;
     }
-    if (lseek(source.fd(), 0, SEEK_SET) != 0) throw platform::EReadError(path);
+    source.Seek(0);
     CopyToBackup(path, path + "." + options.backup_ext);
   }
   std::string joined;
@@ -127,7 +126,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   platform::File held;
   if (!options.dry_run && !options.backup) {
     held = platform::File::OpenToReplace(path);
-    if (held.IsOpen() && held.StatusAtOpen().st_size >= static_cast<off_t>(kPiecewiseBytes)) {
+    if (held.IsOpen() && held.StatusAtOpen().size >= static_cast<std::int64_t>(kPiecewiseBytes)) {
       held = platform::File();
     }
   }
@@ -173,7 +172,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   }
 
   std::string replaced;
-  ReserveAtOnce(replaced, text.size() + text.size() / 8);
+  platform::ReserveAtOnce(replaced, text.size() + text.size() / 8);
   if (options.use_regexp) {
     count = awk.ReplaceAllInto(options.replacement, text, replaced);
   } else {

@@ -1,11 +1,6 @@
 // Overwrite-and-delete: every byte of each file is overwritten and flushed to the disk, the six-byte text
 // is written over its start, and the file is renamed to a meaningless name and deleted, so that neither its
 // contents nor its name linger. The list is emptied however the run ends.
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -18,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 
 namespace batch {
@@ -45,8 +41,7 @@ void Overwrite(platform::File& file) {
     left -= static_cast<std::int64_t>(chunk);
   }
   file.Sync();
-  if (lseek(file.fd(), 0, SEEK_SET) != 0) throw platform::EWriteError(file.Path());
-  file.Write(std::string_view(kOverwriteText, sizeof kOverwriteText - 1));
+  file.WriteAt(std::string_view(kOverwriteText, sizeof kOverwriteText - 1), 0);
   file.Sync();
   file.Close();
 }
@@ -61,8 +56,9 @@ std::string RenameToMeaninglessName(const std::string& path, std::mt19937& rando
     std::string name;
     for (int i = 0; i < kNameLength; ++i) name += kLetters[pick(random)];
     const std::string target = folder + name;
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-    if (errno != EEXIST) break;
+    const platform::RenameResult result = platform::RenameNoReplace(path, target);
+    if (result == platform::RenameResult::kRenamed) return target;
+    if (result != platform::RenameResult::kExists) break;
   }
   return path;
 }
@@ -71,7 +67,7 @@ std::string RenameToMeaninglessName(const std::string& path, std::mt19937& rando
 // link itself); returns false when something stays on disk. Throws EFCreateError when the file cannot be
 // opened for writing.
 bool WipeFile(const std::string& path, std::mt19937& random) {
-  const std::string real = ResolveLinks(path);
+  const std::string real = platform::ResolveLinks(path);
   if (real.empty()) return false;
   platform::File file = platform::File::OpenForWrite(real);
   if (!file.IsOpen()) throw platform::EFCreateError(path);
@@ -80,7 +76,7 @@ bool WipeFile(const std::string& path, std::mt19937& random) {
   const std::string renamed = RenameToMeaninglessName(real, random);
   if (!platform::DeleteFile(renamed)) {
     // Give the file back its own name, so that the user finds what the summary names.
-    if (renamed != real) renameat2(AT_FDCWD, renamed.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE);
+    if (renamed != real) platform::RenameNoReplace(renamed, real);
     return false;
   }
   return real == path || platform::DeleteFile(path);

@@ -60,7 +60,7 @@ void FindInText(std::string_view text, std::size_t base, bool last, const regex:
 // Returns true when the open file is large enough to be searched piece by piece and line_bound tells
 // that no match can span a line end.
 bool GoesPiecewise(const platform::File& file, bool line_bound) {
-  return line_bound && static_cast<std::size_t>(file.StatusAtOpen().st_size) >= batch::kPiecewiseBytes;
+  return line_bound && file.StatusAtOpen().size >= static_cast<std::int64_t>(batch::kPiecewiseBytes);
 }
 
 // FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text,

@@ -11,11 +11,14 @@ if(ZORVAN_SANITIZE)
   add_link_options(${ZORVAN_SANITIZER_FLAGS})
 endif()
 
-# zorvan_layer(<name> [DEPS <targets>...]): a library from the .cpp files of the current folder,
-# or a header-only interface while the folder has none.
+# zorvan_layer(<name> [DEPS <targets>...] [EXCLUDE <regex>]): a library from the .cpp files of the current
+# folder but those whose path matches EXCLUDE, or a header-only interface while the folder has none.
 function(zorvan_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -84,7 +84,7 @@ bool SetFileTimes(const File& file, std::optional<std::int64_t> modified_ns,
   } else {
     times[1].tv_nsec = UTIME_OMIT;
   }
-  return futimens(file.fd(), times) == 0;
+  return futimens(static_cast<int>(file.Handle()), times) == 0;
 }
 
 std::optional<FileTimes> GetFileTimes(const std::string& path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -36,5 +37,9 @@ class LargeBuffer {
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
 };
+
+// Makes room for at least size bytes in text and has the system supply its memory at once: filling a large
+// buffer page by page costs one fault per page, which on some machines takes longer than the work itself.
+void ReserveAtOnce(std::string& text, std::size_t size);
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "batch/disk_write.h"
+#include "platform/file.h"
 #include "tests/batch/disk_fixtures.h"
 #include "tests/support/state_home.h"
 #include "tests/support/temp_dir.h"
@@ -58,10 +59,9 @@ class InterruptedWriteTest : public testing::Test {
   // the journal's name.
   std::string LeaveJournal(const std::string& path, const std::string& text) {
     const std::vector<std::string> before = Journals();
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    EXPECT_TRUE(PendingWrite::Store(path, fd, text).IsActive());
-    close(fd);
+    const platform::File target = platform::File::OpenForWrite(path);
+    EXPECT_TRUE(target.IsOpen());
+    EXPECT_TRUE(PendingWrite::Store(path, target, text).IsActive());
     for (const std::string& name : Journals()) {
       if (std::find(before.begin(), before.end(), name) == before.end()) return name;
     }
@@ -166,14 +166,14 @@ TEST_F(InterruptedWriteTest, AJournalWhoseFileIsGoneOrAnotherIsLeftAlone) {
 TEST_F(InterruptedWriteTest, AJournalIsSkippedWhileARunOrAnotherProgramHoldsItsFile) {
   MakeTwins("old\r\n");
   {
-    const int fd = open(a_.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    PendingWrite running = PendingWrite::Store(a_, fd, "new\r\n");
+    platform::File target = platform::File::OpenForWrite(a_);
+    ASSERT_TRUE(target.IsOpen());
+    PendingWrite running = PendingWrite::Store(a_, target, "new\r\n");
     ASSERT_TRUE(running.IsActive());
+    target = platform::File();
     FinishInterruptedWrites();
     EXPECT_EQ(ReadFile(a_), "old\r\n");
     EXPECT_EQ(Journals().size(), 1u);
-    close(fd);
   }
   {
     const HeldFile other_program(a_, /*exclusive=*/false);
@@ -263,10 +263,11 @@ TEST_F(InterruptedWriteTest, AStateFolderThatIsALinkOrNotPrivateIsNeverUsed) {
 
     FinishInterruptedWrites();
     EXPECT_EQ(ReadFile(a), "torn\r\n");
-    const int fd = open(a.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_FALSE(PendingWrite::Store(a, fd, "stored\r\n").IsActive());
-    close(fd);
+    {
+      const platform::File target = platform::File::OpenForWrite(a);
+      ASSERT_TRUE(target.IsOpen());
+      EXPECT_FALSE(PendingWrite::Store(a, target, "stored\r\n").IsActive());
+    }
     // The user's file is written all the same, without a journal.
     ReplaceContents(a, "written\r\n", "torn\r\n");
     EXPECT_EQ(ReadFile(b), "written\r\n");

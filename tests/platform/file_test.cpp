@@ -119,7 +119,7 @@ TEST(File, OpenForWriteKeepsContentAndGivesInvalidFileOnFailure) {
   {
     File file = File::OpenForWrite(dir / "f");
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_GE(file.fd(), 0);
+    EXPECT_NE(file.Handle(), kNoHandle);
   }
   EXPECT_EQ(ReadFile(dir / "f"), "content");
   EXPECT_TRUE(File::OpenForWrite(dir / "new").IsOpen());  // made when missing
@@ -128,7 +128,7 @@ TEST(File, OpenForWriteKeepsContentAndGivesInvalidFileOnFailure) {
   ASSERT_EQ(chmod((dir / "f").c_str(), 0444), 0);
   EXPECT_FALSE(File::OpenForWrite(dir / "f").IsOpen());
   EXPECT_FALSE(File::OpenForWrite(dir / "no/such/f").IsOpen());
-  EXPECT_EQ(File::OpenForWrite(dir / "no/such/f").fd(), -1);
+  EXPECT_EQ(File::OpenForWrite(dir / "no/such/f").Handle(), kNoHandle);
 }
 
 TEST(File, OpenForWriteCanRefuseToFollowALink) {
@@ -167,7 +167,7 @@ TEST(File, OpenToReplaceReadsAndWritesOnlyARegularFileThatNobodyHolds) {
     File file = File::OpenToReplace(dir / "f");
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.ReadAll(), "content");
-    EXPECT_EQ(pwrite(file.fd(), "C", 1, 0), 1);
+    file.WriteAt("C", 0);
     // Nobody else may open it meanwhile, not even to read.
     EXPECT_THROW(File::OpenRead(dir / "f", ShareMode::kShareRead), EFOpenError);
   }

@@ -1,5 +1,4 @@
-#include "platform/large_memory.h"
-
+// Large buffers on Linux: aligned anonymous mappings that may be backed with large pages.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -7,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "platform/large_memory.h"
 
 namespace platform {
 
@@ -56,6 +57,18 @@ void LargeBuffer::Grow(std::size_t size, std::size_t keep) {
   LargeBuffer grown(std::max(size, capacity_ * 2));
   if (keep > 0) std::memcpy(grown.data_, data_, keep);
   *this = std::move(grown);
+}
+
+void ReserveAtOnce(std::string& text, std::size_t size) {
+  text.reserve(size);
+  // Only worth a system call for buffers of many pages; a kernel without MADV_POPULATE_WRITE (23) refuses
+  // it, and the pages then come one fault at a time as before.
+  constexpr std::size_t kPage = 4096;
+  constexpr int kPopulateWrite = 23;
+  if (size < 64 * kPage) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(text.data()) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + size) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
 }
 
 void LargeBuffer::Release() noexcept {

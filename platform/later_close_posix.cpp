@@ -1,5 +1,3 @@
-#include "platform/later_close.h"
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "platform/later_close.h"
 
 namespace platform {
 namespace {
@@ -99,7 +99,7 @@ class Closers {
 }  // namespace
 
 void CloseLater(File file) {
-  const int fd = file.ReleaseDescriptor();
+  const int fd = static_cast<int>(file.ReleaseHandle());
   if (fd >= 0) Closers::The().Add(fd);
 }
 
