@@ -16,9 +16,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The folder's absolute path, without a trailing "/".
+  // The folder's absolute path (UTF-8), without a trailing separator.
   const std::string& path() const { return path_; }
-  // path() + "/" + name.
+  // path() + the system's separator ("/", on Windows "\\") + name.
   std::string operator/(std::string_view name) const;
 
  private:
