@@ -30,6 +30,9 @@ inline constexpr char kRemovedFromListLine1[] = "以上のファイルは見つ�
 inline constexpr char kRemovedFromListLine2[] = "リストから削除しました。";
 // After the files that contain a zero byte and were left as they are.
 inline constexpr char kHasZeroByte[] = "以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。";
+// After the files that are UTF-8 or UTF-16 text and were left as they are.
+inline constexpr char kNotShiftJis[] =
+    "以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、変更せずに残しました。";
 // After the files that renaming could not find or open.
 inline constexpr char kNotFound[] = "以上のファイルは見つかりませんでした。";
 // After the files whose new name already belongs to another file.

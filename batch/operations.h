@@ -105,6 +105,9 @@ struct RunReport {
 struct ReplaceReport : RunReport {
   // The number of replacements per file saved (or that a dry run would save), in walk order.
   std::vector<std::pair<std::string, int>> counts;
+  // Some file could not be loaded, backed up or saved; files left alone on purpose (a zero byte, no
+  // Shift-JIS text) are named in the summary but are no failure.
+  bool failed = false;
 };
 
 // What renaming reports.
@@ -130,7 +133,8 @@ const char* ValidationMessage(ValidationFailure failure);
 // Replaces the search text in every file of the list (last entry first) and saves each file with CR LF
 // line ends, after an optional backup. In regular-expression mode awk (set to mcls_CRLF, dictionaries off)
 // gets the pattern for every file; in plain mode it is not used. A file that cannot be loaded, backed up or
-// saved leaves the list; a file holding a zero byte is left unchanged and stays. Throws what ends the run.
+// saved leaves the list; a file holding a zero byte, or UTF-8 or UTF-16 text (see text_kind.h), is left
+// unchanged, named and stays. Throws what ends the run.
 ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::TAWKStr& awk,
                           const Progress& progress = {});
 

@@ -9,6 +9,7 @@
 #include "batch/operations.h"
 #include "batch/piece_reader.h"
 #include "batch/summary.h"
+#include "batch/text_kind.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
@@ -26,7 +27,11 @@ namespace {
 enum class FileOutcome {
   kReplaced,     // the file was saved (or would be, in a dry run)
   kHasZeroByte,  // the file holds a zero byte and was left as it was
+  kNotShiftJis,  // the file is UTF-8 or UTF-16 text and was left as it was
 };
+
+// Thrown while a large file is replaced when its bytes turn out to be no Shift-JIS text.
+struct NotShiftJisFound {};
 
 // Returns true unless the replacement is a regular-expression template that raises an error when
 // expanded; such a template is only found out at the first match, before anything is written.
@@ -71,14 +76,23 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
                             regex::TAWKStr& awk, int& count) {
   // The file is read on while its successor is made; the process itself writes the successor.
   source.DropShareLock();
+  char head[3];
+  const std::size_t head_size = source.Read(head, sizeof head);
+  source.Seek(0);
+  if (ByteOrderMarkKind(std::string_view(head, head_size)) != TextKind::kShiftJis) {
+    return FileOutcome::kNotShiftJis;
+  }
+  TextKindScanner kind;
   if (options.backup) {
-    // A file holding a zero byte gets no backup either: it is found before the copy is made.
+    // A file holding a zero byte, or no Shift-JIS text, gets no backup either: it is found before the
+    // copy is made.
     try {
       PieceReader scan(source);
-      for (bool last = false; !last;) scan.Next(last);
+      for (bool last = false; !last;) kind.Feed(scan.Next(last));
     } catch (const ZeroByteFound&) {
       return FileOutcome::kHasZeroByte;
     }
+    if (kind.Kind() != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
     source.Seek(0);
     CopyToBackup(path, path + "." + options.backup_ext);
   }
@@ -93,6 +107,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
           PieceReader reader(source);
           for (bool last = false; !last;) {
             const std::string_view raw = reader.Next(last);
+            kind.Feed(raw);
             std::string_view text = raw;
             if (!IsCrLfText(raw)) {
               JoinCrLfInto(raw, joined);
@@ -104,12 +119,17 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
             if (found == 0) joiner.Feed(text);
             count += found;
           }
+          // Only the whole file tells UTF-8 apart; what was made so far is thrown away.
+          if (kind.Kind() != TextKind::kShiftJis) throw NotShiftJisFound();
           joiner.Finish();
         },
         std::nullopt);
   } catch (const ZeroByteFound&) {
     count = 0;
     return FileOutcome::kHasZeroByte;
+  } catch (const NotShiftJisFound&) {
+    count = 0;
+    return FileOutcome::kNotShiftJis;
   }
   // The last hold on the replaced file: its blocks are freed where no one waits for them.
   platform::CloseLater(std::move(source));
@@ -138,6 +158,8 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   const FileBytes bytes = ReadWhole(held.IsOpen() ? held : opened);
   opened = platform::File();
   const std::string_view original = bytes.View();
+  // A UTF-16 text is named as such rather than for the zero bytes it holds.
+  if (DetectTextKind(original) != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
   // Lines end at the first zero byte for the engine and for the line rules; such a file (UTF-16 text, a
   // binary) would lose what follows it, so it is not touched at all.
   if (original.find('\0') != std::string_view::npos) return FileOutcome::kHasZeroByte;
@@ -210,6 +232,7 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
   ReplaceReport report;
   std::string failures;
   std::string with_zero_byte;
+  std::string not_shift_jis;
   const std::size_t total = list.size();
   // From the last entry to the first, so that deleting the current entry moves none still to come.
   for (std::size_t done = 0; done < total; ++done) {
@@ -218,10 +241,16 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
     ReportProgress(progress, done, total, path);
     try {
       int count = 0;
-      if (ReplaceInFile(path, options, awk, count) == FileOutcome::kReplaced) {
-        report.counts.emplace_back(path, count);
-      } else {
-        NoteFile(with_zero_byte, path);
+      switch (ReplaceInFile(path, options, awk, count)) {
+        case FileOutcome::kReplaced:
+          report.counts.emplace_back(path, count);
+          break;
+        case FileOutcome::kHasZeroByte:
+          NoteFile(with_zero_byte, path);
+          break;
+        case FileOutcome::kNotShiftJis:
+          NoteFile(not_shift_jis, path);
+          break;
       }
     } catch (const platform::EFOpenError&) {
       NoteFile(failures, path);
@@ -234,7 +263,9 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
   report.summary = msg::kReplaceDone;
   AppendBlock(report.summary, failures, msg::kRemovedFromListLine1, msg::kRemovedFromListLine2);
   AppendBlock(report.summary, with_zero_byte, msg::kHasZeroByte);
-  report.all_done = failures.empty() && with_zero_byte.empty();
+  AppendBlock(report.summary, not_shift_jis, msg::kNotShiftJis);
+  report.all_done = failures.empty() && with_zero_byte.empty() && not_shift_jis.empty();
+  report.failed = !failures.empty();
   return report;
 }
 

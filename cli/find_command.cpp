@@ -9,6 +9,7 @@
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "batch/piece_reader.h"
+#include "batch/text_kind.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
@@ -22,6 +23,9 @@
 namespace cli {
 
 namespace {
+
+// Thrown when a file read whole turns out to be UTF-8 or UTF-16 text, which the replacement leaves alone.
+struct NotShiftJisText {};
 
 constexpr OptionSpec kFindOptions[] = {{"--regex", false},      {"--fuzzy", false}, {"--raw", false},
                                        {"--line-sep", true},    {"--count", false}, {"--ext", true},
@@ -145,6 +149,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
       } else {
         const batch::FileBytes bytes = batch::ReadWhole(file);
         const std::string_view stored = bytes.View();
+        if (batch::DetectTextKind(stored) != batch::TextKind::kShiftJis) throw NotShiftJisText();
         if (stored.find('\0') != std::string_view::npos) throw batch::ZeroByteFound();
         // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
         std::string joined_copy;
@@ -161,9 +166,13 @@ int RunFind(std::span<const std::string> args, Session& session) {
         }
       }
     } catch (const batch::ZeroByteFound&) {
+      // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
       session.err << Format(msg::kFindZeroByte, {path}) << '\n';
-      all_done = false;
+      continue;
+    } catch (const NotShiftJisText&) {
+      progress.Finish();
+      session.err << Format(msg::kFindNotShiftJis, {path}) << '\n';
       continue;
     }
     file = platform::File();

@@ -23,7 +23,8 @@ inline constexpr char kProgramHelp[] =
     "検索文字列と置換文字列は端末の文字コード（UTF-8）から Shift-JIS に変換して使います。\n"
     "\n"
     "終了ステータス:\n"
-    "  0  すべてのファイルを処理しました\n"
+    "  0  すべてのファイルを処理しました（replace と find では、NUL文字を含むファイルと\n"
+    "     シフトJISでないテキスト（UTF-8、UTF-16）のファイルは変更せずに名前を表示し、失敗とはしません）\n"
     "  1  処理できなかったファイルがあるか、途中のエラーで処理が終わりました\n"
     "  2  処理の前にエラーが見つかったか、中止しました（何も変更していません）\n"
     "\n"
@@ -46,7 +47,11 @@ inline constexpr char kReplaceHelp[] =
     "  --replacement-file FILE REPLACEMENT の代わりに FILE の内容をそのまま使う\n"
     "  --help                  この説明を表示する\n"
     "\n"
-    "--pattern-file を使う時は SEARCH を、--replacement-file を使う時は REPLACEMENT を省きます。\n";
+    "--pattern-file を使う時は SEARCH を、--replacement-file を使う時は REPLACEMENT を省きます。\n"
+    "\n"
+    "NUL文字を含むファイルと、シフトJISでないテキストのファイル（UTF-8 か UTF-16 のバイト順マークで\n"
+    "始まるもの、または非 ASCII 文字を含み全体が正しい UTF-8 であるもの）は変更せず、バックアップも\n"
+    "作らずに、置換終了の後に名前を表示します。これらは失敗に数えず、終了ステータスは 0 のままです。\n";
 
 // The help page of `rename`.
 inline constexpr char kRenameHelp[] =
@@ -136,6 +141,9 @@ inline constexpr char kWipeCancelled[] = "削除を中止しました。";
 
 // find passes over a file that the replacement would leave as it is; %s is the path.
 inline constexpr char kFindZeroByte[] = "ファイル %s はNUL文字（0x00）を含むため、置換の対象になりません";
+// find passes over a UTF-8 or UTF-16 text that the replacement would leave as it is; %s is the path.
+inline constexpr char kFindNotShiftJis[] =
+    "ファイル %s はシフトJISではなくUTF-8またはUTF-16のテキストのため、置換の対象になりません";
 
 // The confirmation before wipe; the same question as the window asks.
 inline constexpr char kWipeQuestion[] = "本当に消しますよ？";

@@ -83,7 +83,8 @@ int RunReplace(std::span<const std::string> args, Session& session) {
     }
   }
   WriteSummary(session.out, report.summary);
-  return StatusOf(report);
+  // Files left alone on purpose are named in the summary, yet the run did what it was asked to.
+  return report.failed ? kExitFailed : kExitDone;
 }
 
 }  // namespace cli

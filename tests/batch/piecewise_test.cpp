@@ -187,5 +187,31 @@ TEST(Piecewise, ALargeFileWithAZeroByteIsLeftAsItWas) {
   }
 }
 
+TEST(Piecewise, ALargeUtf8FileIsLeftAsItWas) {
+  // The first non-ASCII character stands near the end, far beyond the first piece.
+  std::string text(3 * kPieceBytes, 'a');
+  for (std::size_t i = 100; i < text.size(); i += 100) text[i] = '\n';
+  text.replace(text.size() - 10, 3, "\xE8\xA1\xA8");
+  for (const std::string& head : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    for (const bool backup : {false, true}) {
+      TempDir dir;
+      const std::string path = dir / "big.txt";
+      WriteFile(path, head + text);
+      FileList list{path};
+      ReplaceOptions options;
+      options.search = "a";
+      options.replacement = "b";
+      options.backup = backup;
+      regex::TAWKStr awk;
+      const ReplaceReport report = ReplaceText(list, options, awk);
+      EXPECT_FALSE(report.all_done);
+      EXPECT_FALSE(report.failed);
+      EXPECT_TRUE(report.counts.empty());
+      EXPECT_TRUE(ReadFile(path) == head + text);
+      EXPECT_NE(access((path + "." + options.backup_ext).c_str(), F_OK), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace batch

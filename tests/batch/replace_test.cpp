@@ -25,6 +25,8 @@ using Counts = std::vector<std::pair<std::string, int>>;
 constexpr char kRemovedBlock[] =
     "以上のファイルは見つからないか読み取り専用のため、\r\nリストから削除しました。";
 constexpr char kZeroByteSentence[] = "以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。";
+constexpr char kNotShiftJisSentence[] =
+    "以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、変更せずに残しました。";
 
 class ReplaceTextTest : public testing::Test {
  protected:
@@ -149,6 +151,44 @@ TEST_F(ReplaceTextTest, FileWithZeroByteIsLeftAloneNamedAndKept) {
                                 kZeroByteSentence);
   EXPECT_FALSE(report.all_done);
   EXPECT_EQ(list, (FileList{bin, text}));
+}
+
+TEST_F(ReplaceTextTest, TextThatIsNotShiftJisIsLeftAloneNamedAndNoFailure) {
+  // "abc" and a Japanese word in each encoding, beside a Shift-JIS file and a binary; a Shift-JIS
+  // replacement would have damaged every one of them.
+  const std::string utf8 = dir_ / "utf8.txt", bom = dir_ / "bom.txt", utf16 = dir_ / "utf16.txt";
+  const std::string sjis = dir_ / "sjis.txt", bin = dir_ / "image.png";
+  const std::string utf8_bytes = "abc \xE8\xA1\xA8\xE7\xA4\xBA abc\n";
+  const std::string bom_bytes =
+      "\xEF\xBB\xBF"
+      "abc\n";
+  const std::string utf16_bytes(
+      "\xFF\xFE"
+      "a\0b\0c\0\x68\x88",
+      10);
+  const std::string bin_bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  WriteFile(utf8, utf8_bytes);
+  WriteFile(bom, bom_bytes);
+  WriteFile(utf16, utf16_bytes);
+  WriteFile(sjis, "abc \x95\x5C\x8E\xA6\n");
+  WriteFile(bin, bin_bytes);
+  FileList list = {utf8, bom, utf16, sjis, bin};
+
+  const ReplaceReport report = Run(list, Plain(true));
+
+  EXPECT_EQ(ReadFile(sjis), "x \x95\x5C\x8E\xA6\r\n");
+  EXPECT_EQ(ReadFile(utf8), utf8_bytes);
+  EXPECT_EQ(ReadFile(bom), bom_bytes);
+  EXPECT_EQ(ReadFile(utf16), utf16_bytes);
+  EXPECT_EQ(ReadFile(bin), bin_bytes);
+  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"bom.txt", "image.png", "sjis.txt",
+                                                                "sjis.txt.bak", "utf16.txt", "utf8.txt"}));
+  EXPECT_EQ(report.summary, "置換終了\r\n\r\n" + bin + "\r\n" + kZeroByteSentence + "\r\n\r\n" + utf16 +
+                                "\r\n" + bom + "\r\n" + utf8 + "\r\n" + kNotShiftJisSentence);
+  EXPECT_FALSE(report.all_done);
+  EXPECT_FALSE(report.failed);
+  EXPECT_EQ(report.counts, (Counts{{sjis, 1}}));
+  EXPECT_EQ(list.size(), 5u);
 }
 
 TEST_F(ReplaceTextTest, SymbolicAndHardLinksSurvive) {

@@ -149,6 +149,20 @@ TEST(FindCommand, FilesItCannotSearchAreNamedOnStandardErrorWithStatus1) {
                        " はNUL文字（0x00）を含むため、置換の対象になりません\n");
 }
 
+TEST(FindCommand, FilesTheReplacementPassesOverAreNamedWithoutFailure) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "b.txt", "a \xE8\xA1\xA8");
+  WriteFile(dir / "c.txt", std::string("a\0a", 3));
+  const CliResult r = RunCli({"find", "--count", "a", dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, (dir / "a.txt") + "\t1\n");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "b.txt") +
+                       " はシフトJISではなくUTF-8またはUTF-16のテキストのため、置換の対象になりません\n"
+                       "ファイル " +
+                       (dir / "c.txt") + " はNUL文字（0x00）を含むため、置換の対象になりません\n");
+}
+
 TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
@@ -229,7 +243,7 @@ TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
   with_zero[with_zero.size() - 3] = '\0';
   WriteFile(dir / "zero.txt", with_zero);
   const CliResult zero = RunCli({"find", "--count", "abc", dir / "zero.txt"});
-  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.status, 0);  // passed over on purpose, as the replacement does
   EXPECT_EQ(zero.out, "");
   EXPECT_NE(zero.err.find("zero.txt"), std::string::npos);
 }

@@ -159,6 +159,37 @@ TEST(ReplaceCommand, NamesFailedFilesAndEndsWithStatus1) {
   EXPECT_EQ(ReadFile(dir / "c.txt"), std::string("ab\0c", 4));
 }
 
+TEST(ReplaceCommand, FilesLeftAloneOnPurposeAreNamedAndNoFailure) {
+  TempDir dir;
+  const std::string utf8 = "abc \xE8\xA1\xA8\n", bom =
+                                                     "\xEF\xBB\xBF"
+                                                     "abc\n";
+  const std::string utf16(
+      "\xFF\xFE"
+      "a\0b\0c\0",
+      8),
+      png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  WriteFile(dir / "a.txt", "abc \x95\x5C\n");
+  WriteFile(dir / "b.txt", utf8);
+  WriteFile(dir / "c.txt", bom);
+  WriteFile(dir / "d.txt", utf16);
+  WriteFile(dir / "e.png", png);
+  const CliResult r = RunCli({"replace", "abc", "x", dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "置換終了\n\n" + (dir / "e.png") +
+                       "\n以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。\n\n" +
+                       (dir / "d.txt") + "\n" + (dir / "c.txt") + "\n" + (dir / "b.txt") +
+                       "\n以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、"
+                       "変更せずに残しました。\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "x \x95\x5C\r\n");
+  EXPECT_EQ(ReadFile(dir / "b.txt"), utf8);
+  EXPECT_EQ(ReadFile(dir / "c.txt"), bom);
+  EXPECT_EQ(ReadFile(dir / "d.txt"), utf16);
+  EXPECT_EQ(ReadFile(dir / "e.png"), png);
+  EXPECT_EQ(TakeSnapshot(dir.path()).size(), 6u);  // one backup, of a.txt
+}
+
 TEST(ReplaceCommand, ErrorsFoundBeforeTheRunChangeNothing) {
   TempDir dir;
   WriteFile(dir / "a.txt", "abc\n");
