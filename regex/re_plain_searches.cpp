@@ -1,0 +1,268 @@
+// Recognising and searching one plain string, a few plain strings, and runs of one set of bytes.
+#include "regex/re_plain_searches.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace regex {
+namespace {
+
+// A pattern that spells a few plain strings is searched for as those strings when they are at most
+// this many, none longer than kStringSetLongest bytes.
+constexpr std::size_t kStringSetMost = 32;
+constexpr std::size_t kStringSetLongest = 64;
+// The most states visited while collecting the strings.
+constexpr std::size_t kStringSetVisits = 4096;
+
+// Appends the bytes of the one code that move reads; false when it reads a range, an anchor or the
+// empty label, or when its code would not read back as itself from its bytes at a character boundary
+// (so that comparing bytes there is comparing codes).
+bool AppendPlainCode(const TRE_NFA& nfa, const TRE_NFATransition& move, std::string& bytes) {
+  const TREChar code = move.StartCode;
+  if (move.EndCode != code || code == kEmptyLabel || code == nfa.LineHeadCode() ||
+      code == nfa.LineTailCode() || code == 0) {
+    return false;
+  }
+  if (code <= 0xFF) {
+    if (IsLeadByte(static_cast<unsigned char>(code))) return false;
+    bytes += static_cast<char>(code);
+    return true;
+  }
+  if (!IsLeadByte(static_cast<unsigned char>(code >> 8)) || (code & 0xFF) == 0) return false;
+  bytes += static_cast<char>(code >> 8);
+  bytes += static_cast<char>(code & 0xFF);
+  return true;
+}
+
+// Collects the strings of every path from the entry to the exit state, through empty moves and moves
+// of one code each; nothing when there is another kind of move or the strings are too many or long.
+class StringCollector {
+ public:
+  // Prepares the walk of nfa.
+  explicit StringCollector(const TRE_NFA& nfa) : nfa_(nfa) {}
+
+  // Returns the strings, or nothing.
+  std::optional<std::vector<std::string>> Collect() {
+    Walk(nfa_.EntryState(), 0);
+    if (failed_) return std::nullopt;
+    return std::move(found_);
+  }
+
+ private:
+  // Follows the paths from state at depth. A path longer than the longest string allowed, or one
+  // through too many states, is given up on, which also ends a loop of empty moves.
+  void Walk(int state, std::size_t depth) {
+    if (failed_) return;
+    if (++visits_ > kStringSetVisits || depth > kStringSetLongest * 2 + 8) {
+      failed_ = true;
+      return;
+    }
+    if (state == nfa_.ExitState()) {
+      failed_ = bytes_.empty() || found_.size() == kStringSetMost;
+      if (!failed_) found_.push_back(bytes_);
+      return;
+    }
+    for (int t = nfa_.FirstTransition(state); t >= 0 && !failed_; t = nfa_.Transition(t).Next) {
+      const TRE_NFATransition& move = nfa_.Transition(t);
+      if (move.StartCode == kEmptyLabel) {
+        Walk(move.Target, depth + 1);
+        continue;
+      }
+      const std::size_t size_before = bytes_.size();
+      failed_ = !AppendPlainCode(nfa_, move, bytes_) || bytes_.size() > kStringSetLongest;
+      if (!failed_) Walk(move.Target, depth + 1);
+      bytes_.resize(size_before);
+    }
+  }
+
+  // The automaton walked.
+  const TRE_NFA& nfa_;
+  // The strings of the paths that reached the exit state.
+  std::vector<std::string> found_;
+  // The string of the path followed.
+  std::string bytes_;
+  // The number of states visited.
+  std::size_t visits_ = 0;
+  // True once the pattern is known to be no such set of strings.
+  bool failed_ = false;
+};
+
+// Fills set->starts: the first two bytes of a string (any second byte after a one-byte string), and
+// the third where every string of the pair has one.
+void AllowStringStarts(StringSet& set) {
+  std::vector<std::pair<std::uint16_t, std::array<std::uint8_t, 256>>> thirds;
+  std::vector<std::uint16_t> free_third;
+  for (const std::string& word : set.words) {
+    const auto first = static_cast<std::uint8_t>(word[0]);
+    if (word.size() == 1) {
+      for (int b = 0; b < 256; ++b) set.starts.Allow(first, static_cast<std::uint8_t>(b));
+      continue;
+    }
+    const auto second = static_cast<std::uint8_t>(word[1]);
+    set.starts.Allow(first, second);
+    const auto pair = static_cast<std::uint16_t>(first << 8 | second);
+    if (word.size() == 2) {
+      free_third.push_back(pair);
+      continue;
+    }
+    auto at = std::find_if(thirds.begin(), thirds.end(), [&](const auto& p) { return p.first == pair; });
+    if (at == thirds.end()) at = thirds.insert(thirds.end(), {pair, std::array<std::uint8_t, 256>{}});
+    at->second[static_cast<std::uint8_t>(word[2])] = 1;
+  }
+  for (const auto& [pair, third] : thirds) {
+    // A pair that a shorter string allows whole (a string of its first byte alone, or of the two)
+    // allows any third byte.
+    if (std::find(free_third.begin(), free_third.end(), pair) != free_third.end()) continue;
+    const std::string first_alone(1, static_cast<char>(pair >> 8));
+    if (std::find(set.words.begin(), set.words.end(), first_alone) != set.words.end()) continue;
+    if (!set.starts.LimitThird(static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair & 0xFF),
+                               third)) {
+      break;
+    }
+  }
+  set.starts.Finish();
+}
+
+}  // namespace
+
+std::unique_ptr<LiteralFinder> LiteralOf(const TRE_NFA& nfa) {
+  // A chain from the entry to the exit state, one single-code transition per state.
+  if (nfa.LineHeadUsed() || nfa.LineTailUsed()) return nullptr;
+  std::string bytes;
+  int state = nfa.EntryState();
+  for (int steps = 0; state != nfa.ExitState(); ++steps) {
+    const int t = nfa.FirstTransition(state);
+    if (steps > nfa.StateCount() || t < 0 || nfa.Transition(t).Next >= 0) return nullptr;
+    if (!AppendPlainCode(nfa, nfa.Transition(t), bytes)) return nullptr;
+    state = nfa.Transition(t).Target;
+  }
+  if (nfa.FirstTransition(nfa.ExitState()) >= 0 || bytes.empty()) return nullptr;
+  return std::make_unique<LiteralFinder>(std::move(bytes));
+}
+
+std::unique_ptr<StringSet> StringSetOf(const TRE_NFA& nfa) {
+  // No loop, no range, no anchor.
+  if (nfa.LineHeadUsed() || nfa.LineTailUsed() || nfa.FirstTransition(nfa.ExitState()) >= 0) return nullptr;
+  std::optional<std::vector<std::string>> found = StringCollector(nfa).Collect();
+  if (!found || found->size() < 2) return nullptr;
+  // Longest first within a first byte, so that the first string found at a position is the longest.
+  std::sort(found->begin(), found->end(), [](const std::string& a, const std::string& b) {
+    if (a[0] != b[0]) return static_cast<std::uint8_t>(a[0]) < static_cast<std::uint8_t>(b[0]);
+    return a.size() > b.size();
+  });
+  found->erase(std::unique(found->begin(), found->end()), found->end());
+  auto set = std::make_unique<StringSet>();
+  set->words = std::move(*found);
+  std::size_t i = 0;
+  for (int b = 0; b < 256; ++b) {
+    set->begin_of[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(i);
+    while (i < set->words.size() && static_cast<std::uint8_t>(set->words[i][0]) == b) ++i;
+  }
+  set->begin_of[256] = static_cast<std::uint16_t>(set->words.size());
+  for (const std::string& word : set->words) {
+    std::uint64_t head = 0;
+    std::uint64_t mask = 0;
+    for (std::size_t k = 0; k < word.size() && k < 8; ++k) {
+      head |= std::uint64_t{static_cast<std::uint8_t>(word[k])} << (8 * k);
+      mask |= std::uint64_t{0xFF} << (8 * k);
+    }
+    set->heads.push_back(head);
+    set->head_masks.push_back(mask);
+  }
+  AllowStringStarts(*set);
+  return set;
+}
+
+std::optional<MatchSpan> StringSet::Search(const std::uint8_t* t, std::size_t n, std::size_t pos) const {
+  // The first character boundary at which a string is found begins the leftmost match, and the
+  // longest string found there ends it.
+  std::size_t b = pos;
+  while (b < n) {
+    const std::size_t r = FindAtBoundary(starts, t, b, n);
+    if (r >= n) break;
+    const std::uint8_t first = t[r];
+    // Eight bytes at r, zero past the end of the text, compared with each string's first eight.
+    std::uint64_t here = 0;
+    if (n - r >= 8) {
+      std::memcpy(&here, t + r, 8);
+    } else {
+      for (std::size_t k = 0; k < n - r; ++k) here |= std::uint64_t{t[r + k]} << (8 * k);
+    }
+    for (std::size_t i = begin_of[first]; i < begin_of[first + 1u]; ++i) {
+      if ((here & head_masks[i]) != heads[i]) continue;
+      const std::string& word = words[i];
+      if (word.size() <= n - r &&
+          (word.size() <= 8 || std::memcmp(t + r + 8, word.data() + 8, word.size() - 8) == 0)) {
+        return MatchSpan{r, r + word.size()};
+      }
+    }
+    b = r + (kLeadTable[first] != 0 && r + 1 < n ? 2 : 1);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Returns the state that the initial state moves to on every class marked in in_set (and on no
+// other), when it is one state that accepts and moves exactly as the initial state does; else kDead.
+std::int32_t RunState(const CodeClasses& classes, SingleStates& states, std::vector<std::uint8_t>& in_set) {
+  const std::int32_t start = states.Initial();
+  std::int32_t run = kDead;
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(classes.count); ++c) {
+    const std::int32_t to = states.Next(start, c);
+    if (to == kDead) continue;
+    if (run != kDead && to != run) return kDead;
+    run = to;
+    in_set[c] = 1;
+  }
+  if (run == kDead || (states.Flags(run) & kAcc) == 0) return kDead;
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(classes.count); ++c) {
+    if (states.Next(run, c) != (in_set[c] != 0 ? run : kDead)) return kDead;
+  }
+  return run;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteRun> ByteRunOf(const FastNfa& nfa, const CodeClasses& classes, SingleStates& states) {
+  // A match then is a whole run of the set's characters, from the first one found. The set must hold
+  // one-byte codes only, none of them a lead byte (a lone lead byte at the end of a text reads as one),
+  // so that its characters are its bytes.
+  if (nfa.head_used || nfa.tail_used || classes.count > 256) return nullptr;
+  if ((states.Flags(states.Initial()) & (kAcc | kTail)) != 0) return nullptr;
+  std::vector<std::uint8_t> in_set(static_cast<std::size_t>(classes.count), 0);
+  if (RunState(classes, states, in_set) == kDead) return nullptr;
+  auto run = std::make_unique<ByteRun>();
+  run->bytes.assign(256, 0);
+  for (int b = 1; b < 256; ++b) {
+    if (in_set[classes.Of(static_cast<std::size_t>(b))] == 0) continue;
+    if (IsLeadByte(static_cast<unsigned char>(b))) return nullptr;
+    run->bytes[static_cast<std::size_t>(b)] = 1;
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0; trail < 256; ++trail) {
+      if (in_set[classes.Of(static_cast<std::size_t>(lead) << 8 | static_cast<std::size_t>(trail))] != 0) {
+        return nullptr;
+      }
+    }
+  }
+  std::array<std::uint8_t, 256> set{};
+  std::copy(run->bytes.begin(), run->bytes.end(), set.begin());
+  run->scanner = std::make_unique<ByteSetScanner>(set);
+  return run;
+}
+
+std::optional<MatchSpan> ByteRun::Search(const std::uint8_t* t, std::size_t n, std::size_t pos) const {
+  // The first byte of the set at a character boundary begins the match; the last byte of the text is
+  // left to this test by the scan.
+  if (pos >= n) return std::nullopt;
+  const std::size_t r = FindAtBoundary(*scanner, t, pos, n);
+  if (r >= n || bytes[t[r]] == 0) return std::nullopt;
+  std::size_t end = r + 1;
+  while (end < n && bytes[t[end]] != 0) ++end;
+  return MatchSpan{r, end};
+}
+
+}  // namespace regex
