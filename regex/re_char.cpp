@@ -90,39 +90,40 @@ TREChar ReadEscape(std::string_view str, int& index) {
   return c;
 }
 
-TREChar ReadHexCode(std::string_view str, int& index) {
+namespace {
+
+// Reads one to most digits at index, of the base whose digits digit_value tells; throws
+// ERegExpParser(error) when there is none, or at the digit that takes the value past 0xFFFF. A digit
+// beyond most is left for the caller.
+TREChar ReadDigits(std::string_view str, int& index, int (*digit_value)(TREChar), unsigned base, int most,
+                   const char* error) {
   unsigned value = 0;
   int count = 0;
   TREChar c = GetChar(str, index);
-  int digit = HexDigitValue(c);
-  // At most four digits: a fifth one is left for the caller, so "\x12345" is 0x1234 then "5".
-  while (c != 0 && digit >= 0 && count < 4) {
-    value = (value * 16 + static_cast<unsigned>(digit)) & 0xFFFF;
+  int digit = digit_value(c);
+  while (c != 0 && digit >= 0 && count < most) {
+    const unsigned next = value * base + static_cast<unsigned>(digit);
+    if (next > 0xFFFF) throw ERegExpParser(error, index);
+    value = next;
     ++count;
     c = GetChar(str, index);
-    digit = HexDigitValue(c);
+    digit = digit_value(c);
   }
-  if (count == 0) throw ERegExpParser(kBadHexCode, index);
+  if (count == 0) throw ERegExpParser(error, index);
   if (c != 0) UngetChar(str, index);
   return static_cast<TREChar>(value);
 }
 
+}  // namespace
+
+TREChar ReadHexCode(std::string_view str, int& index) {
+  // At most four digits, which never pass 0xFFFF: a fifth one is left for the caller, so "\x12345" is
+  // 0x1234 then "5".
+  return ReadDigits(str, index, HexDigitValue, 16, 4, kBadHexCode);
+}
+
 TREChar ReadOctCode(std::string_view str, int& index) {
-  unsigned value = 0;
-  int count = 0;
-  TREChar c = GetChar(str, index);
-  int digit = OctDigitValue(c);
-  while (c != 0 && digit >= 0 && count < 6) {
-    const unsigned next = value * 8 + static_cast<unsigned>(digit);
-    if (next > 0xFFFF) throw ERegExpParser(kBadOctCode, index);
-    value = next;
-    ++count;
-    c = GetChar(str, index);
-    digit = OctDigitValue(c);
-  }
-  if (count == 0) throw ERegExpParser(kBadOctCode, index);
-  if (c != 0) UngetChar(str, index);
-  return static_cast<TREChar>(value);
+  return ReadDigits(str, index, OctDigitValue, 8, 6, kBadOctCode);
 }
 
 std::string QuoteMetaChars(std::string_view str) {

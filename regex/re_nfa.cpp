@@ -40,11 +40,22 @@ void TRE_NFA::GenerateStateList(const TRENode* node, int from, int to) {
   // concatenations. Frames are taken last-in first-out and a node's operands are pushed in reverse,
   // so states and transitions are created exactly in the order of the recursive definition; the two
   // empty transitions that close a loop wait in a frame of their own until its operand is done.
+  // It stays one function of one switch, a case per node kind, longer than most: the order in which
+  // the cases create states is the automaton's numbering, which is easiest to check read whole.
   struct Frame {
     const TRENode* node;  // the node to generate, or null for a closing frame
     int from;             // the state the node starts from (for a closing frame: the loop state C)
     int to;               // the state the node ends in
     int loop_end;         // for a closing frame: the state D that returns to C
+  };
+  // Adds the anchor's label (and notes that it is used) where it is one, else the node's character.
+  const auto add_anchor = [this](const TRENode& n, const Frame& f, bool anchored, TREChar code, bool& used) {
+    used = used || anchored;
+    if (anchored) {
+      AddTransition(f.from, f.to, code, code);
+    } else {
+      AddTransition(f.from, f.to, n.StartCode, n.EndCode);
+    }
   };
   std::vector<Frame> stack{{node, from, to, -1}};
   while (!stack.empty()) {
@@ -69,21 +80,11 @@ void TRE_NFA::GenerateStateList(const TRENode* node, int from, int to) {
       }
       case nk_LineHead:
         // "^" is an anchor only where it leaves the entry state; elsewhere it is the character "^".
-        if (f.from == entry_state_) {
-          line_head_used_ = true;
-          AddTransition(f.from, f.to, line_head_code_, line_head_code_);
-        } else {
-          AddTransition(f.from, f.to, n.StartCode, n.EndCode);
-        }
+        add_anchor(n, f, f.from == entry_state_, line_head_code_, line_head_used_);
         break;
       case nk_LineTail:
         // "$" is an anchor only where it enters the exit state; elsewhere it is the character "$".
-        if (f.to == exit_state_) {
-          line_tail_used_ = true;
-          AddTransition(f.from, f.to, line_tail_code_, line_tail_code_);
-        } else {
-          AddTransition(f.from, f.to, n.StartCode, n.EndCode);
-        }
+        add_anchor(n, f, f.to == exit_state_, line_tail_code_, line_tail_used_);
         break;
       case nk_Concat: {
         const int middle = NewState();

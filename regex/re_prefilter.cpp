@@ -123,16 +123,87 @@ bool BytePairScanner::LimitThird(std::uint8_t first, std::uint8_t second,
   return true;
 }
 
+namespace {
+
+// A set of bytes as a 256-bit mask.
+using ByteBits = std::array<std::uint64_t, 4>;
+// Every byte.
+constexpr ByteBits kAllBytes = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
+// The vector test's tables: per offset 0-2, per low and high nibble, the buckets of a byte.
+using NibbleTables = std::array<std::array<std::array<std::uint8_t, 16>, 2>, 3>;
+
+// First bytes that the vector test treats alike, with the second and third bytes their pairs allow.
+struct Bucket {
+  ByteBits first{};
+  ByteBits second{};
+  ByteBits third{};
+};
+
+// Returns the third bytes after first byte b and the second bytes seconds: any when a pair of them
+// leaves the third free, else the union of their sets.
+ByteBits ThirdBytes(int b, const ByteBits& seconds, const std::vector<std::uint8_t>& third_of,
+                    const std::vector<std::array<std::uint8_t, 256>>& third_sets) {
+  if (third_of.empty()) return kAllBytes;
+  std::vector<std::uint8_t> used(third_sets.size() + 1, 0);
+  for (std::size_t w = 0; w < 4; ++w) {
+    for (std::uint64_t bits = seconds[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t second = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      const std::uint8_t set = third_of[static_cast<std::size_t>(b) << 8 | second];
+      if (set == 0) return kAllBytes;
+      used[set] = 1;
+    }
+  }
+  ByteBits thirds{};
+  for (std::size_t set = 1; set < used.size(); ++set) {
+    if (used[set] == 0) continue;
+    for (std::size_t third = 0; third < 256; ++third) {
+      if (third_sets[set - 1][third] != 0) thirds[third >> 6] |= std::uint64_t{1} << (third & 63);
+    }
+  }
+  return thirds;
+}
+
+// Puts kind into the bucket with the same second and third bytes, or a new one; past eight kinds, the
+// rest share the last bucket with the union of their bytes.
+void AddToBuckets(std::vector<Bucket>& buckets, const Bucket& kind) {
+  auto same = std::find_if(buckets.begin(), buckets.end(), [&](const Bucket& other) {
+    return other.second == kind.second && other.third == kind.third;
+  });
+  if (same == buckets.end() && buckets.size() == 8) same = buckets.end() - 1;
+  if (same == buckets.end()) {
+    buckets.push_back(kind);
+    return;
+  }
+  for (std::size_t w = 0; w < 4; ++w) {
+    same->first[w] |= kind.first[w];
+    same->second[w] |= kind.second[w];
+    same->third[w] |= kind.third[w];
+  }
+}
+
+// Fills the vector test's tables from the buckets.
+void FillNibbles(const std::vector<Bucket>& buckets, NibbleTables& nibble) {
+  for (auto& offset : nibble) {
+    for (auto& table : offset) table.fill(0);
+  }
+  for (std::size_t k = 0; k < buckets.size(); ++k) {
+    const ByteBits* sets[3] = {&buckets[k].first, &buckets[k].second, &buckets[k].third};
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      for (std::size_t w = 0; w < 4; ++w) {
+        for (std::uint64_t bits = (*sets[offset])[w]; bits != 0; bits &= bits - 1) {
+          const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+          nibble[offset][0][b & 15] |= static_cast<std::uint8_t>(1u << k);
+          nibble[offset][1][b >> 4] |= static_cast<std::uint8_t>(1u << k);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void BytePairScanner::Finish() {
-  // First bytes with the same second and third bytes share a bucket; past eight kinds, the rest share
-  // the last bucket with the union of their bytes. Sets of bytes are 256-bit masks here.
-  using Bits = std::array<std::uint64_t, 4>;
-  struct Bucket {
-    Bits first{};
-    Bits second{};
-    Bits third{};
-  };
-  const Bits all = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
+  // First bytes with the same second and third bytes share a bucket.
   std::vector<Bucket> buckets;
   first_count_ = 0;
   any_second_ = third_of_.empty();
@@ -142,41 +213,9 @@ void BytePairScanner::Finish() {
     Bucket kind;
     kind.first[static_cast<std::size_t>(b) >> 6] |= std::uint64_t{1} << (b & 63);
     for (std::size_t w = 0; w < 4; ++w) kind.second[w] = pairs_[static_cast<std::size_t>(b) * 4 + w];
-    if (kind.second != all) any_second_ = false;
-    // The third bytes: any when a pair of this first byte leaves them free, else the union of its sets.
-    bool free_third = third_of_.empty();
-    std::vector<std::uint8_t> used(third_sets_.size() + 1, 0);
-    for (std::size_t w = 0; w < 4 && !free_third; ++w) {
-      for (std::uint64_t bits = kind.second[w]; bits != 0 && !free_third; bits &= bits - 1) {
-        const std::size_t second = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-        const std::uint8_t set = third_of_[static_cast<std::size_t>(b) << 8 | second];
-        free_third = set == 0;
-        used[set] = 1;
-      }
-    }
-    if (free_third) {
-      kind.third = all;
-    } else {
-      for (std::size_t set = 1; set < used.size(); ++set) {
-        if (used[set] == 0) continue;
-        for (std::size_t third = 0; third < 256; ++third) {
-          if (third_sets_[set - 1][third] != 0) kind.third[third >> 6] |= std::uint64_t{1} << (third & 63);
-        }
-      }
-    }
-    auto same = std::find_if(buckets.begin(), buckets.end(), [&](const Bucket& other) {
-      return other.second == kind.second && other.third == kind.third;
-    });
-    if (same == buckets.end() && buckets.size() == 8) same = buckets.end() - 1;
-    if (same == buckets.end()) {
-      buckets.push_back(kind);
-      continue;
-    }
-    for (std::size_t w = 0; w < 4; ++w) {
-      same->first[w] |= kind.first[w];
-      same->second[w] |= kind.second[w];
-      same->third[w] |= kind.third[w];
-    }
+    if (kind.second != kAllBytes) any_second_ = false;
+    kind.third = ThirdBytes(b, kind.second, third_of_, third_sets_);
+    AddToBuckets(buckets, kind);
   }
   // One pair alone is compared as two bytes.
   int pair_count = 0;
@@ -190,24 +229,10 @@ void BytePairScanner::Finish() {
   // Offsets whose bytes no bucket limits are not looked at.
   offsets_ = 1;
   for (const Bucket& bucket : buckets) {
-    if (bucket.second != all) offsets_ = std::max(offsets_, 2);
-    if (bucket.third != all) offsets_ = 3;
+    if (bucket.second != kAllBytes) offsets_ = std::max(offsets_, 2);
+    if (bucket.third != kAllBytes) offsets_ = 3;
   }
-  for (auto& offset : nibble_) {
-    for (auto& table : offset) table.fill(0);
-  }
-  for (std::size_t k = 0; k < buckets.size(); ++k) {
-    const Bits* sets[3] = {&buckets[k].first, &buckets[k].second, &buckets[k].third};
-    for (std::size_t offset = 0; offset < 3; ++offset) {
-      for (std::size_t w = 0; w < 4; ++w) {
-        for (std::uint64_t bits = (*sets[offset])[w]; bits != 0; bits &= bits - 1) {
-          const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-          nibble_[offset][0][b & 15] |= static_cast<std::uint8_t>(1u << k);
-          nibble_[offset][1][b >> 4] |= static_cast<std::uint8_t>(1u << k);
-        }
-      }
-    }
-  }
+  FillNibbles(buckets, nibble_);
 }
 
 #if defined(ZORVAN_X86)
