@@ -2,6 +2,7 @@
 #include "regex/re_code_classes.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "regex/re_prefilter.h"
@@ -20,7 +21,8 @@ CodeClasses::CodeClasses(const FastNfa& nfa) {
   }
   std::sort(events.begin(), events.end());
   // Single bytes sit below 0x100 and double-byte codes at 0x8100 and above, so one table holds both.
-  cls.assign(65536, 0);
+  cls.reset(static_cast<std::uint16_t*>(std::calloc(65536, sizeof(std::uint16_t))));
+  if (!cls) throw std::bad_alloc();
   rep.assign(1, 1);
   int coverage = 0;
   std::size_t e = 0;
@@ -29,13 +31,11 @@ CodeClasses::CodeClasses(const FastNfa& nfa) {
     while (e < events.size() && events[e].first == lo) coverage += events[e++].second;
     if (e == events.size() || lo > kHighestTextCode) break;
     const std::uint32_t hi = events[e].first;  // exclusive
-    std::uint16_t c = 0;
-    if (coverage > 0 || lo == 10 || lo == 13) {
-      c = static_cast<std::uint16_t>(rep.size());
-      rep.push_back(static_cast<TREChar>(lo));
-    }
-    for (std::uint32_t code = lo; code < std::min<std::uint32_t>(hi, 256); ++code) cls[code] = c;
-    for (std::uint32_t code = std::max<std::uint32_t>(lo, 0x8100); code < hi; ++code) cls[code] = c;
+    if (coverage == 0 && lo != 10 && lo != 13) continue;
+    const auto c = static_cast<std::uint16_t>(rep.size());
+    rep.push_back(static_cast<TREChar>(lo));
+    if (lo < 256) std::fill(cls.get() + lo, cls.get() + std::min<std::uint32_t>(hi, 256), c);
+    if (hi > 0x8100) std::fill(cls.get() + std::max<std::uint32_t>(lo, 0x8100), cls.get() + hi, c);
   }
   count = static_cast<int>(rep.size());
   lf = cls[10];

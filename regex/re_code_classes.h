@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,8 +56,15 @@ struct CodeClasses {
 
   // The number of classes.
   int count = 1;
-  // Class of every code: single bytes at their value, double-byte codes at lead * 256 + trail.
-  std::vector<std::uint16_t> cls;
+  // Frees a table taken from calloc.
+  struct FreeTable {
+    void operator()(std::uint16_t* table) const { std::free(table); }
+  };
+  // Class of every code: single bytes at their value, double-byte codes at lead * 256 + trail. It
+  // comes zeroed from calloc, which takes fresh pages for a table this large, so that only the entries
+  // of classes other than 0 are written: making the table costs nothing for codes that no label
+  // holds, which keeps a compile cheap.
+  std::unique_ptr<std::uint16_t[], FreeTable> cls;
   // Per class, its first code.
   std::vector<TREChar> rep;
   // The classes of LF and CR.

@@ -56,6 +56,9 @@ class SkipPlanner {
   // Returns the third bytes that can follow the allowed pair (b0, b1), or nothing when any may (or
   // the pair is not worth it).
   std::optional<std::array<std::uint8_t, 256>> ThirdsOf(int b0, int b1);
+  // Returns the third bytes after lead byte b1 that make a character that the state of rows_[row]
+  // reads; worked out once per row and lead byte, as many first bytes lead to the same state.
+  const std::array<std::uint8_t, 256>& LeadThirds(std::size_t row, int b1);
   // Limits the third bytes of the allowed pairs while they are few.
   void LimitThirds(BytePairScanner& pairs);
 
@@ -75,6 +78,9 @@ class SkipPlanner {
   std::vector<std::int32_t> row_of_state_;
   std::vector<std::array<std::uint8_t, 256>> rows_;
   std::vector<std::uint64_t> alive_of_;
+  // Per row and lead byte, 1 + the index of its thirds in lead_thirds_, or 0 while not worked out.
+  std::vector<std::uint32_t> lead_thirds_of_;
+  std::vector<std::array<std::uint8_t, 256>> lead_thirds_;
   // Scratch: the classes read.
   std::vector<std::uint64_t> alive_;
 };
@@ -174,22 +180,29 @@ std::optional<std::array<std::uint8_t, 256>> SkipPlanner::ThirdsOf(int b0, int b
   const bool lead = IsLeadByte(static_cast<unsigned char>(b0));
   const std::int32_t s1 = lead ? kUnknown : first_[classes_.Of(static_cast<std::size_t>(b0))];
   std::array<std::uint8_t, 256> third{};
-  if (!lead && IsLeadByte(static_cast<unsigned char>(b1))) {
-    // The second character is the second byte with the third.
-    const std::size_t row = RowOf(s1);
-    const std::uint64_t* classes_read = alive_of_.data() + row * class_words_;
-    for (int b2 = 1; b2 < 256; ++b2) {
-      const std::uint32_t c = classes_.Of(static_cast<std::size_t>(b1) << 8 | static_cast<std::size_t>(b2));
-      third[static_cast<std::size_t>(b2)] = (classes_read[c / 64] >> (c % 64) & 1) != 0 ? 1 : 0;
-    }
-    return third;
-  }
+  if (!lead && IsLeadByte(static_cast<unsigned char>(b1))) return LeadThirds(RowOf(s1), b1);
   const std::int32_t s2 =
       lead ? first_[classes_.Of(static_cast<std::size_t>(b0) << 8 | static_cast<std::size_t>(b1))]
            : states_.Next(s1, classes_.Of(static_cast<std::size_t>(b1)));
   if (s2 == kUnknown || (s2 != kDead && (states_.Flags(s2) & (kAcc | kTail)) != 0)) return std::nullopt;
   if (s2 != kDead) third = rows_[RowOf(s2)];
   return third;
+}
+
+const std::array<std::uint8_t, 256>& SkipPlanner::LeadThirds(std::size_t row, int b1) {
+  const std::size_t key = row * 256 + static_cast<std::size_t>(b1);
+  if (lead_thirds_of_.size() <= key) lead_thirds_of_.resize((row + 1) * 256, 0);
+  if (lead_thirds_of_[key] != 0) return lead_thirds_[lead_thirds_of_[key] - 1];
+  // The second character is the second byte with the third.
+  const std::uint64_t* classes_read = alive_of_.data() + row * class_words_;
+  std::array<std::uint8_t, 256> third{};
+  for (int b2 = 1; b2 < 256; ++b2) {
+    const std::uint32_t c = classes_.Of(static_cast<std::size_t>(b1) << 8 | static_cast<std::size_t>(b2));
+    third[static_cast<std::size_t>(b2)] = (classes_read[c / 64] >> (c % 64) & 1) != 0 ? 1 : 0;
+  }
+  lead_thirds_.push_back(third);
+  lead_thirds_of_[key] = static_cast<std::uint32_t>(lead_thirds_.size());
+  return lead_thirds_.back();
 }
 
 void SkipPlanner::LimitThirds(BytePairScanner& pairs) {
