@@ -1,24 +1,46 @@
 #!/usr/bin/env bash
-# Builds the engine's fuzz targets with clang-14 and runs each for the given time, starting from the
-# seed corpus in fuzz/corpus/<target>/ and using the tokens of fuzz/regex.dict; prints one line of
-# figures per target and exits non-zero when any target found a crash, a hang, a leak or ran out of
-# memory. An input slower than 10 s is kept as a slow unit and the slowest time is shown, but it is no
-# failure: only the time-out makes a hang.
+# Builds the engine's fuzz targets with clang-14 and runs each, starting from the seed corpus in
+# fuzz/corpus/<target>/ and using the tokens of fuzz/regex.dict; prints one line of figures per target
+# and exits non-zero when any target found a crash, a hang, a leak or ran out of memory. An input slower
+# than 10 s is kept as a slow unit and the slowest time is shown, but it is no failure: only the
+# time-out makes a hang.
 #
-#   fuzz/run.sh <seconds-per-target> [target ...]
+#   fuzz/run.sh <seconds-per-target> [target ...]   fuzz each target for that long
+#   fuzz/run.sh --runs <count> [target ...]         fuzz each target for that many inputs
+#   fuzz/run.sh --replay [target ...]               run every input of the corpora once (no fuzzing)
+#   fuzz/run.sh --merge [target ...]                add to fuzz/corpus/<target>/ the learned inputs that
+#                                                   add coverage
 #
-# Environment: ZORVAN_FUZZ_BUILD_DIR (default build/fuzz), ZORVAN_FUZZ_TIMEOUT (seconds one input may
-# take before it counts as a hang, default 60: the slowest patterns, which the engine refuses as too
-# complex, take up to about 20 s under the sanitizers and under 2 s in a release build),
-# ZORVAN_FUZZ_JOBS (build jobs, default 2).
-# Inputs that libFuzzer learns are kept in <build>/corpus/<target>/ and reused by the next run; inputs
-# that fail are written to <build>/artifacts/<target>/ and named in the output.
+# Environment:
+#   ZORVAN_FUZZ_SANITIZE  the build: "address,undefined" (default; memory faults, undefined behaviour,
+#                         leaks) or "none", the volume build: coverage only, about ten times as many
+#                         inputs per second. A campaign runs the volume build, then --replay with the
+#                         sanitized build over what it learned.
+#   ZORVAN_FUZZ_BUILD_DIR build folder (default build/fuzz, or build/fuzz-fast for "none").
+#   ZORVAN_FUZZ_CORPUS    where learned inputs are kept (default <build>/corpus/<target>); give both
+#                         builds the same folder so that --replay runs what the volume build learned.
+#   ZORVAN_FUZZ_FORK      run that many fuzzing processes at once (libFuzzer's -fork), which also goes on
+#                         after a crash; default none (one process).
+#   ZORVAN_FUZZ_TIMEOUT   seconds one input may take before it counts as a hang (default 60: the slowest
+#                         patterns, which the engine refuses as too complex, take up to about 20 s under
+#                         the sanitizers and under 2 s in a release build).
+#   ZORVAN_FUZZ_JOBS      build jobs (default 2).
+# Inputs that fail are written to <build>/artifacts/<target>/ and named in the output.
 set -euo pipefail
 
-seconds="${1:?usage: fuzz/run.sh <seconds-per-target> [target ...]}"
-shift
+mode=time
+case "${1:-}" in
+  --runs) mode=runs; amount="${2:?usage: fuzz/run.sh --runs <count> [target ...]}"; shift 2 ;;
+  --replay) mode=replay; shift ;;
+  --merge) mode=merge; shift ;;
+  *) amount="${1:?usage: fuzz/run.sh <seconds-per-target>|--runs N|--replay|--merge [target ...]}"; shift ;;
+esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZORVAN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
+sanitize="${ZORVAN_FUZZ_SANITIZE:-address,undefined}"
+default_build="$root/build/fuzz"
+[ "$sanitize" = none ] && default_build="$root/build/fuzz-fast"
+build="${ZORVAN_FUZZ_BUILD_DIR:-$default_build}"
+learned_root="${ZORVAN_FUZZ_CORPUS:-$build/corpus}"
 timeout_s="${ZORVAN_FUZZ_TIMEOUT:-60}"
 jobs="${ZORVAN_FUZZ_JOBS:-2}"
 compiler="$(command -v clang++-14 || command -v clang++ || true)"
@@ -27,8 +49,10 @@ if [ -z "$compiler" ]; then
   exit 2
 fi
 
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "${launcher[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_FUZZ_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 if [ "$#" -eq 0 ]; then
@@ -39,18 +63,31 @@ export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
-printf '%-20s %11s %7s %7s %8s %7s %5s %5s %5s\n' target executions exec/s seconds slowest crashes hangs leaks ooms
+printf '%-20s %11s %7s %7s %8s %6s %7s %5s %5s %5s\n' target executions exec/s seconds slowest cov crashes hangs leaks ooms
 for target in "$@"; do
-  corpus="$build/corpus/$target"
+  learned="$learned_root/$target"
+  seeds="$root/fuzz/corpus/$target"
   artifacts="$build/artifacts/$target"
   log="$build/logs/$target.log"
-  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+  mkdir -p "$learned" "$artifacts" "$(dirname "$log")"
+  if [ "$mode" = merge ]; then
+    # Only inputs that reach code the kept corpus does not are added.
+    "$build/$target" -merge=1 -timeout="$timeout_s" -rss_limit_mb=2560 -max_len=4096 "$seeds" "$learned" \
+      >"$log" 2>&1
+    echo "$target: $(ls "$seeds" | wc -l) inputs kept ($(grep -m1 -o 'MERGE-OUTER: [0-9]* new files.*' "$log" || true))"
+    continue
+  fi
   before="$(ls "$artifacts" | sort)"
   start=$(date +%s)
+  limit=(-max_total_time="$amount")
+  [ "$mode" = runs ] && limit=(-runs="$amount")
+  [ "$mode" = replay ] && limit=(-runs=0)
+  fork=()
+  [ -n "${ZORVAN_FUZZ_FORK:-}" ] && [ "$mode" != replay ] && fork=(-fork="$ZORVAN_FUZZ_FORK" -ignore_crashes=1)
   set +e
-  "$build/$target" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2560 -max_len=4096 \
+  "$build/$target" "${limit[@]}" "${fork[@]}" -timeout="$timeout_s" -rss_limit_mb=2560 -max_len=4096 \
     -dict="$root/fuzz/regex.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
+    "$learned" "$seeds" >"$log" 2>&1
   rc=$?
   set -e
   elapsed=$(( $(date +%s) - start ))
@@ -63,8 +100,14 @@ for target in "$@"; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n 1)
-  printf '%-20s %11s %7s %7s %7ss %7s %5s %5s %5s\n' "$target" "${execs:-?}" "${rate:-?}" "$elapsed" \
-    "${slowest:-?}" "$crashes" "$hangs" "$leaks" "$ooms"
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | sed 's/cov: //')
+  if [ -n "${ZORVAN_FUZZ_FORK:-}" ] && [ "$mode" != replay ]; then
+    # Fork mode reports its totals on its own lines.
+    execs=$(grep -o 'exec/s: [0-9]*\|#[0-9]*' "$log" | sed -n 's/^#//p' | tail -n 1)
+    rate=$(( ${execs:-0} / (elapsed > 0 ? elapsed : 1) ))
+  fi
+  printf '%-20s %11s %7s %7s %7ss %6s %7s %5s %5s %5s\n' "$target" "${execs:-?}" "${rate:-?}" "$elapsed" \
+    "${slowest:-?}" "${cov:-?}" "$crashes" "$hangs" "$leaks" "$ooms"
   for a in $new; do echo "  input: $artifacts/$a"; done
   if [ "$rc" -ne 0 ] || [ $((crashes + hangs + leaks + ooms)) -ne 0 ]; then
     status=1
