@@ -1,15 +1,29 @@
 // The program's entry: the single-instance guard, then the application and its one window.
 #include <QApplication>
 #include <QFont>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "platform/single_instance.h"
+#include "zorvan/version.h"
 
 int main(int argc, char* argv[]) {
+  // A lone --help or --version is answered on the terminal: no display is needed and a running copy does
+  // not stand in the way. Beside other arguments it is a path like they are.
+  const std::string_view lone = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+  if (lone == "--help") {
+    std::cout << app::msg::kProgramHelp << std::flush;
+    return std::cout ? 0 : 1;
+  }
+  if (lone == "--version") {
+    std::cout << app::msg::kVersionPrefix << zorvan::kVersion << std::endl;
+    return std::cout ? 0 : 1;
+  }
   // A copy that finds the guard held ends at once and shows nothing; failing to make the guard is no
   // reason not to run.
   if (platform::AcquireSingleInstance() == platform::GuardResult::kHeldElsewhere) return 0;

@@ -23,6 +23,7 @@
 #include "batch/messages.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "zorvan/version.h"
 
 #ifndef ZORVAN_HOME_PAGE
 #define ZORVAN_HOME_PAGE "https://zorvan.example.org/"
@@ -403,7 +404,8 @@ void TfrmMain::CreatePages() {
   Image1->setScaledContents(false);
   Image1->setGeometry(87, 16, 33, 33);
   Label1 = MakeLabel(TabSheet4, "Label1", QString::fromUtf8(msg::kAppTitle), 141, 17);
-  Label2 = MakeLabel(TabSheet4, "Label2", QStringLiteral("Ver 1.5d"), 262, 17);
+  Label2 =
+      MakeLabel(TabSheet4, "Label2", QStringLiteral("Ver ") + QString::fromUtf8(zorvan::kVersion), 262, 17);
   Label4 = MakeLabel(TabSheet4, "Label4", QStringLiteral("制作：Zorvan 開発チーム"), 137, 37);
   Label3 = MakeLabel(TabSheet4, "Label3", QStringLiteral(ZORVAN_HOME_PAGE), 93, 64);
   QFont link_font = Label3->font();

@@ -28,7 +28,11 @@ inline constexpr char kProgramHelp[] =
     "  1  処理できなかったファイルがあるか、途中のエラーで処理が終わりました\n"
     "  2  処理の前にエラーが見つかったか、中止しました（何も変更していません）\n"
     "\n"
-    "各コマンドの説明: zorvan-batch COMMAND --help\n";
+    "各コマンドの説明: zorvan-batch COMMAND --help\n"
+    "バージョンの表示: zorvan-batch --version\n";
+
+// What `zorvan-batch --version` prints; %s is the version.
+inline constexpr char kVersion[] = "zorvan-batch %s";
 
 // The help page of `replace`.
 inline constexpr char kReplaceHelp[] =

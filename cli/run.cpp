@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
+#include "zorvan/version.h"
 
 namespace cli {
 
@@ -28,6 +29,10 @@ int Dispatch(const std::vector<std::string>& args, Session& session) {
   const std::string& name = args.front();
   if (name == "--help" || name == "-h") {
     session.out << msg::kProgramHelp;
+    return kExitDone;
+  }
+  if (name == "--version") {
+    session.out << Format(msg::kVersion, {zorvan::kVersion}) << '\n';
     return kExitDone;
   }
   for (const CommandEntry& command : kCommands) {

@@ -1,5 +1,6 @@
 // The single-instance guard with real copies of the built program: a second copy ends at once with exit
-// code 0 while the first runs, and a killed copy does not keep the next one from starting.
+// code 0 while the first runs, and a killed copy does not keep the next one from starting. A lone --help
+// or --version is answered whether or not a copy runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "app/messages.h"
 #include "tests/support/temp_dir.h"
+#include "zorvan/version.h"
 
 namespace {
 
@@ -57,13 +60,13 @@ class SingleInstanceTest : public testing::Test {
     }
   }
 
-  // Starts a copy of the program.
-  QProcess* Start() {
+  // Starts a copy of the program with these arguments.
+  QProcess* Start(const QStringList& args = {}) {
     running_.push_back(std::make_unique<QProcess>());
     QProcess* process = running_.back().get();
     process->setProcessEnvironment(env_);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program_, {});
+    process->start(program_, args);
     EXPECT_TRUE(process->waitForStarted(10000));
     return process;
   }
@@ -101,6 +104,28 @@ TEST_F(SingleInstanceTest, SecondCopyEndsAtOnceAndAKilledCopyBlocksNothing) {
   QProcess* third = Start();
   EXPECT_TRUE(WaitForGuard(third));
   EXPECT_FALSE(third->waitForFinished(1000));
+}
+
+TEST_F(SingleInstanceTest, LoneHelpOrVersionIsAnsweredAlsoWhileACopyRuns) {
+  QProcess* first = Start();
+  ASSERT_TRUE(WaitForGuard(first));
+  struct Case {
+    QStringList args;
+    std::string out;  // standard output of a copy that ends with exit code 0
+  };
+  const Case cases[] = {
+      {{"--version"}, std::string("zorvan ") + zorvan::kVersion + "\n"},
+      {{"--help"}, app::msg::kProgramHelp},
+      {{"--version", "a.txt"}, ""},  // paths for the running copy's guard to turn away
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess* copy = Start(c.args);
+    ASSERT_TRUE(copy->waitForFinished(30000));
+    EXPECT_EQ(copy->exitCode(), 0);
+    EXPECT_EQ(copy->readAllStandardOutput().toStdString(), c.out);
+  }
+  EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 }  // namespace

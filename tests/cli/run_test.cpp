@@ -6,6 +6,7 @@
 #include "cli/messages.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "zorvan/version.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ TEST(Run, ShowsHelpOnStandardOutput) {
     EXPECT_EQ(r.out, c.help);
     EXPECT_EQ(r.err, "");
   }
+}
+
+TEST(Run, ShowsTheVersionOnStandardOutput) {
+  const CliResult r = RunCli({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("zorvan-batch ") + zorvan::kVersion + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Run, RefusesMissingAndUnknownCommands) {
