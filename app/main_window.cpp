@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -216,7 +218,7 @@ void TfrmMain::FormCreate() {
   for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
   setAcceptDrops(true);
 
-  OpenDialog1->setDirectory(QFile::decodeName(QByteArray::fromStdString(platform::ProgramFolder())));
+  OpenDialog1->setDirectory(DialogFolder());
 
   AWKStr.SetLineSeparator(regex::mcls_CRLF);
   AWKStr.SetUseFuzzyCharDic(false);
@@ -495,27 +497,39 @@ void TfrmMain::AppendEntries(const batch::FileList& list, std::size_t from) {
   for (std::size_t i = from; i < list.size(); ++i) lstFile->AddItem(QByteArray::fromStdString(list[i]));
 }
 
+void TfrmMain::AppendAdded(const batch::FileList& list, std::size_t from) {
+  AppendEntries(list, from);
+  if (list.size() > from) last_added_folder_ = platform::ExtractFileDir(list.back());
+}
+
+QString TfrmMain::DialogFolder() const {
+  const QString folder = QFile::decodeName(QByteArray::fromStdString(last_added_folder_));
+  if (!last_added_folder_.empty() && QFileInfo(folder).isDir()) return folder;
+  return QDir::homePath();
+}
+
 void TfrmMain::WMDropFiles(const std::vector<std::string>& names) {
   batch::FileList list = FileListEntries();
   const std::size_t before = list.size();
   batch::AddDroppedPaths(list, names, edtExt->text().toStdString());
-  AppendEntries(list, before);
+  AppendAdded(list, before);
 }
 
 void TfrmMain::btnReferClick() {
+  OpenDialog1->setDirectory(DialogFolder());
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   batch::FileList list = FileListEntries();
   const std::size_t before = list.size();
   for (const QString& file : OpenDialog1->selectedFiles())
     batch::AddIfNew(list, QFile::encodeName(file).toStdString());
-  AppendEntries(list, before);
+  AppendAdded(list, before);
 }
 
 void TfrmMain::FormShow() {
   batch::FileList list = FileListEntries();
   const std::size_t before = list.size();
   batch::AddCommandLinePaths(list, args_);
-  AppendEntries(list, before);
+  AppendAdded(list, before);
 }
 
 void TfrmMain::lstFileKeyDown(int key, Qt::KeyboardModifiers modifiers) {

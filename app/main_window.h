@@ -91,7 +91,8 @@ class TfrmMain : public QWidget {
 
   // Adds dropped files and folders, filtered by the extension box.
   void WMDropFiles(const std::vector<std::string>& names);
-  // Adds files picked in the open-file dialog.
+  // Adds files picked in the open-file dialog, which opens in the folder of the last file added to the
+  // list (by any way) or, before the first one or when that folder is gone, in the home folder.
   void btnReferClick();
   // Adds the command-line paths; runs once, at the first showing.
   void FormShow();
@@ -143,6 +144,11 @@ class TfrmMain : public QWidget {
   void SetTabOrder();
   // Appends the entries of list from index `from` on to lstFile.
   void AppendEntries(const batch::FileList& list, std::size_t from);
+  // Appends the entries that a drop, the dialog or the command line added (from index `from` on) and
+  // remembers the folder of the last one for the open-file dialog.
+  void AppendAdded(const batch::FileList& list, std::size_t from);
+  // Returns the folder in which the open-file dialog opens.
+  QString DialogFolder() const;
   // Runs work on the entries of lstFile and puts the entries back, also when work throws.
   void WithFileList(const std::function<void(batch::FileList&)>& work);
   // Returns the inputs of text replacement as typed (texts still UTF-8).
@@ -165,6 +171,8 @@ class TfrmMain : public QWidget {
   std::vector<std::string> args_;
   // Whether FormShow has run.
   bool shown_once_ = false;
+  // The folder of the last file added to the list, exact bytes; empty until a file is added.
+  std::string last_added_folder_;
 
  private:
   // The controls, named as their objectName; owned by the window through Qt's parents.

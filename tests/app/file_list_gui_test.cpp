@@ -1,20 +1,20 @@
-// Filling the list from the window: drops with the extension filter, the Add button's dialog, the command
-// line at the first showing, and the Delete key.
+// Filling the list from the window: drops with the extension filter, the Add button's dialog and the folder
+// it opens in, the command line at the first showing, and the Delete key.
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
-#include "platform/paths.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using apptest::Settle;
+using apptest::WhenShown;
 using apptest::WindowTest;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -29,22 +29,6 @@ std::vector<std::string> Under(const std::string& base, const std::vector<std::s
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(base + "/" + name);
   return paths;
-}
-
-// Runs act once dialog is shown (its modal loop runs), checking every few milliseconds; a dialog that act
-// leaves open is cancelled a little later, so that a failing test ends instead of waiting for ever.
-void WhenShown(QDialog* dialog, std::function<void()> act) {
-  auto* timer = new QTimer(dialog);
-  QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, act] {
-    if (!dialog->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act();
-    QTimer::singleShot(2000, dialog, [dialog] {
-      if (dialog->isVisible()) dialog->reject();
-    });
-  });
-  timer->start(10);
 }
 
 class FileListGuiTest : public WindowTest {
@@ -171,7 +155,7 @@ TEST_F(FileListGuiTest, AddButtonTakesFilesFromTheDialog) {
   EXPECT_EQ(dialog->selectedNameFilter(), "テキストファイル（*.txt）");
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
   EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
-  EXPECT_EQ(dialog->directory().absolutePath().toStdString(), platform::ProgramFolder());
+  EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
 
   // Cancelled: nothing changes.
   WhenShown(dialog, [dialog] { dialog->reject(); });
@@ -188,6 +172,49 @@ TEST_F(FileListGuiTest, AddButtonTakesFilesFromTheDialog) {
   });
   QTest::mouseClick(Find("btnRefer"), Qt::LeftButton);
   EXPECT_EQ(Entries(), (std::vector<std::string>{dir_ / "a.txt", dir_ / "c.text"}));
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(FileListGuiTest, AddDialogOpensInTheFolderOfTheLastFileAdded) {
+  // Opens the dialog, notes its folder and cancels it.
+  const auto opened_in = [this] {
+    auto* dialog = Find<QFileDialog>("OpenDialog1");
+    QString folder;
+    WhenShown(dialog, [&] {
+      folder = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    QTest::mouseClick(Find("btnRefer"), Qt::LeftButton);
+    return folder.toStdString();
+  };
+  const std::string home = QDir::homePath().toStdString();
+
+  Open();
+  EXPECT_EQ(opened_in(), home);
+  window_.reset();
+
+  Open({dir_ / "sub/t.doc"});
+  EXPECT_EQ(opened_in(), dir_ / "sub");
+  Drop({dir_ / "a.txt"});
+  EXPECT_EQ(opened_in(), dir_.path());
+  Drop({dir_ / "sub/t.doc"});  // already listed: nothing was added
+  EXPECT_EQ(opened_in(), dir_.path());
+  Drop({dir_ / "sub"});  // the last file that the folder's search added
+  EXPECT_EQ(opened_in(), dir_ / "sub");
+
+  // A file picked in the dialog itself, in a folder that is gone by the next click.
+  auto* dialog = Find<QFileDialog>("OpenDialog1");
+  WhenShown(dialog, [&, dialog] {
+    dialog->setDirectory(QString::fromStdString(dir_ / ".hid"));
+    dialog->selectNameFilter(dialog->nameFilters().constLast());
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("h.txt");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QTest::mouseClick(Find("btnRefer"), Qt::LeftButton);
+  EXPECT_EQ(Entries().back(), dir_ / ".hid/h.txt");
+  EXPECT_EQ(opened_in(), dir_ / ".hid");
+  std::filesystem::remove_all(dir_ / ".hid");
+  EXPECT_EQ(opened_in(), home);
   EXPECT_TRUE(shown_.empty());
 }
 

@@ -1,11 +1,13 @@
-// A shown main window whose message boxes are recorded and answered by the test, and helpers to find its
-// controls by name and to put files into its list.
+// A shown main window whose message boxes are recorded and answered by the test, helpers to find its
+// controls by name and to put files into its list, and a way to act inside a dialog's modal loop.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +36,22 @@ inline void Settle() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
+}
+
+// Runs act once dialog is shown (its modal loop runs), checking every few milliseconds; a dialog that act
+// leaves open is cancelled a little later, so that a failing test ends instead of waiting for ever.
+inline void WhenShown(QDialog* dialog, std::function<void()> act) {
+  auto* timer = new QTimer(dialog);
+  QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, act] {
+    if (!dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+    QTimer::singleShot(2000, dialog, [dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
+  });
+  timer->start(10);
 }
 
 class WindowTest : public testing::Test {
