@@ -1,6 +1,8 @@
 // The program's entry: the single-instance guard, then the application and its one window.
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/qt_translations.h"
 #include "platform/single_instance.h"
 #include "zorvan/version.h"
 
@@ -31,6 +34,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(app::msg::kAppTitle));
   QApplication::setWindowIcon(app::AppIcon());
+  app::InstallQtTranslations(application, QLocale::system().uiLanguages(),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   QFont font(QStringLiteral("IPAPGothic"));
   font.setPixelSize(12);
   font.setStyleHint(QFont::SansSerif);

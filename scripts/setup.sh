@@ -12,7 +12,7 @@ fi
 
 packages=(g++ cmake ninja-build pkg-config git python3
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-base-dev-tools libgl-dev
+          qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
           fonts-ipafont-gothic xvfb xauth
           clang libclang-rt-14-dev llvm)
 scripts/install-packages.sh "${packages[@]}"
