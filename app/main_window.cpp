@@ -439,7 +439,8 @@ MessageAnswer TfrmMain::ShowMessage(const QString& text, const QString& caption,
       icon == MessageIcon::kStop ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
       QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
       buttons == MessageButtons::kOkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
-  box.setDefaultButton(QMessageBox::Ok);
+  // OK of a question cannot be undone: Enter must not give it.
+  box.setDefaultButton(buttons == MessageButtons::kOkCancel ? QMessageBox::Cancel : QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok ? MessageAnswer::kOk : MessageAnswer::kCancel;
 }
 

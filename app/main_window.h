@@ -40,7 +40,7 @@ class EAbort : public std::runtime_error {
 // Which buttons a message box offers.
 enum class MessageButtons {
   kOk,        // OK only
-  kOkCancel,  // OK (the default) and Cancel
+  kOkCancel,  // OK and Cancel, Cancel being the default so that Enter does not go ahead
 };
 
 // Which icon a message box shows.

@@ -1,10 +1,13 @@
 // The operation buttons: the input check with its message and focus, the button's state during a run, the
-// question before overwrite-and-delete, one run of each operation, and the general error report.
+// question before overwrite-and-delete (Enter in it cancels), one run of each operation, and the general
+// error report.
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/codepage.h"
@@ -257,6 +260,27 @@ TEST_F(OperationsTest, DeleteAsksFirstAndCancelChangesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "b.doc"));
   EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(OperationsTest, EnterInTheRealDeleteQuestionCancels) {
+  window_->SetFileListEntries({dir_ / "a.txt"});
+  window_->SetMessageSeam({});
+  // Every real box that opens: its text and whether Cancel is its default; each is answered with Enter.
+  std::vector<std::pair<QString, bool>> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    boxes.emplace_back(box->text(), box->defaultButton() == box->button(QMessageBox::Cancel));
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  answer.start(10);
+  Click("btnDelete");
+  answer.stop();
+  EXPECT_EQ(boxes, (std::vector<std::pair<QString, bool>>{{"本当に消しますよ？", true}}));
+  EXPECT_EQ(ReadFile(dir_ / "a.txt"), "abc\nabc");
+  EXPECT_EQ(Entries(), std::vector<std::string>{dir_ / "a.txt"});
+  EXPECT_TRUE(Find("btnDelete")->isEnabled());
 }
 
 TEST(ErrorReport, AppendsADotAfterACharacterThatSortsAfterIt) {
