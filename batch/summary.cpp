@@ -1,10 +1,13 @@
 // Failure texts, summary blocks and progress calls shared by the four operations.
 #include "batch/summary.h"
 
+#include "batch/shown_name.h"
+
 namespace batch {
 
 void NoteFile(std::string& failures, const std::string& path) {
-  failures += path;
+  // A name with a line end in it would otherwise read as two entries, or as a closing sentence.
+  failures += QuoteName(path);
   failures += "\r\n";
 }
 

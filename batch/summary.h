@@ -1,6 +1,6 @@
 // Building blocks of the operations' summaries and of their walk over the list.
 //
-// A failure text lists one path per line, each followed by CR LF, in the order in which the walk met the
+// A failure text lists one path per line (quoted where it holds control characters), each followed by CR LF, in the order in which the walk met the
 // files. A summary is the operation's word followed by one block per non-empty failure text.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace batch {
 
-// Appends path and CR LF to a failure text.
+// Appends path, quoted as a line of output shows it (batch/shown_name.h), and CR LF to a failure text.
 void NoteFile(std::string& failures, const std::string& path);
 
 // Appends CR LF, CR LF, the failure text, line1 and, when line2 is given, CR LF and line2 to summary;

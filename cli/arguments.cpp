@@ -26,33 +26,47 @@ std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
   return it->second;
 }
 
+namespace {
+
+// Returns the option that specs name arg after (arg up to its "="), or nullptr for none of them.
+const OptionSpec* FindOption(std::string_view arg, std::span<const OptionSpec> specs) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  for (const OptionSpec& s : specs) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+// Returns true when arg stands for an option: it begins with "-" and is more than that dash.
+bool LooksLikeOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-'; }
+
+}  // namespace
+
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs) {
   ParsedArgs parsed;
-  // Help wins over every mistake in the rest of the line, so that it can be asked for while fixing one.
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
+  // Help wins over every mistake among the options, so that it can be asked for while fixing one; a path
+  // named "--help" after the first operand is a path like any other.
+  for (std::size_t i = 0; i < args.size() && args[i] != "--" && LooksLikeOption(args[i]); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
       parsed.help = true;
       return parsed;
     }
+    const OptionSpec* option = FindOption(args[i], specs);
+    if (option != nullptr && option->takes_value && args[i].find('=') == std::string::npos) ++i;
   }
-  bool options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      parsed.operands.push_back(arg);
-      continue;
-    }
     if (arg == "--") {
-      options_ended = true;
-      continue;
+      ++i;
+      break;
     }
+    // Options end at the first operand: a name that a shell pattern expands to ("--yes") must never
+    // be read as an option.
+    if (!LooksLikeOption(arg)) break;
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* option = nullptr;
-    for (const OptionSpec& s : specs) {
-      if (s.name == name) option = &s;
-    }
+    const OptionSpec* option = FindOption(arg, specs);
     // A single dash followed by more is no option of ours either ("-x"); such an operand needs "--" first.
     if (option == nullptr) throw EUsage(Format(msg::kUnknownOption, {name}));
     if (!option->takes_value) {
@@ -71,6 +85,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
       throw EUsage(Format(msg::kRepeatedOption, {name}));
     }
   }
+  parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return parsed;
 }
 

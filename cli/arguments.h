@@ -1,7 +1,9 @@
 // Splitting a command's arguments into options and operands, and reading the values of options.
 //
-// Options are long ("--name", "--name VALUE" or "--name=VALUE") and may stand anywhere among the operands;
-// "--" ends them, so that an operand may begin with "-". "--help" and "-h" are known to every command.
+// Options are long ("--name", "--name VALUE" or "--name=VALUE") and stand before the operands: the first
+// argument that does not begin with "-" (or is "-" alone) ends them, and so does "--", after which an
+// operand may begin with "-". So a file name that a shell pattern delivers, such as "--yes", is never taken
+// for an option once a path has come. "--help" and "-h" are known to every command.
 // Every error here is an EUsage: the run has not started and nothing has been touched.
 #pragma once
 
@@ -48,7 +50,7 @@ struct ParsedArgs {
 };
 
 // Splits args by specs; throws EUsage for an unknown option, a missing or unexpected value, or an option
-// with a value given twice. When --help or -h stands before any "--", only `help` is set.
+// with a value given twice. When --help or -h stands among the options, only `help` is set.
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs);
 
 // Reads a local time written "YYYY-MM-DD HH:MM:SS" exactly; throws EUsage when the text has another form,

@@ -1,14 +1,16 @@
 // `zorvan-batch find`: the matches that `replace` would replace, as offsets in the joined text or in the
 // stored bytes, or counted per file. No file is changed.
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <utility>
-#include <vector>
+#include <tuple>
 
 #include "batch/disk_write.h"
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "batch/piece_reader.h"
+#include "batch/shown_name.h"
 #include "batch/text_kind.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -29,7 +31,8 @@ struct NotShiftJisText {};
 
 constexpr OptionSpec kFindOptions[] = {{"--regex", false},      {"--fuzzy", false}, {"--raw", false},
                                        {"--line-sep", true},    {"--count", false}, {"--ext", true},
-                                       {"--pattern-file", true}};
+                                       {"--pattern-file", true}, {"--null", false},
+                                       {"-0", false}};
 
 // Returns the line separator named by --line-sep (crlf when it is not given).
 regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
@@ -39,25 +42,57 @@ regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
   throw EUsage(Format(msg::kBadLineSeparator, {name}));
 }
 
-// Finds the matches in text, a piece of the joined text that begins at offset base and is the last one
-// when last is true, with the regular expression of awk or, when plain is not empty, as the plain string
-// plain; adds their number to count and, when keep is true, appends their offsets to matches.
-void FindInText(std::string_view text, std::size_t base, bool last, const regex::TAWKStr& awk,
-                std::string_view plain, bool keep, std::vector<std::pair<std::size_t, std::size_t>>& matches,
-                int& count) {
-  if (plain.empty()) {
-    count += awk.ForEachMatch(
-        text,
-        [&](std::size_t start, std::size_t end) {
-          if (keep) matches.emplace_back(base + start, base + end);
-        },
-        !last);
-    return;
+// Where the matches of one file go: each is counted and, unless only counts are wanted, written out as it
+// is found, so that memory does not grow with their number.
+class MatchSink {
+ public:
+  // Writes the records of path to session.out; shown_path is the name as the records show it.
+  MatchSink(Session& session, RunProgress& progress, const std::string& shown_path, bool count_only,
+            char record_end)
+      : session_(session),
+        progress_(progress),
+        shown_path_(shown_path),
+        count_only_(count_only),
+        record_end_(record_end) {}
+
+  // Takes the match [start, end) of the text that `stored` gives when its lines are joined, at base in
+  // the whole joined text and at stored_base in the file; stored is set only for offsets into the file.
+  void Take(std::size_t start, std::size_t end) {
+    ++count_;
+    if (count_only_) return;
+    if (map_) std::tie(start, end) = map_->Map(start, end);
+    if (count_ == 1) progress_.BeforeOutput();
+    session_.out << shown_path_ << '\t' << (base_ + start) << '\t' << (base_ + end) << record_end_;
   }
-  const auto found = FindPlain(text, plain);
-  count += static_cast<int>(found.size());
-  if (keep) {
-    for (const auto& [start, end] : found) matches.emplace_back(base + start, base + end);
+  // Makes the offsets that follow relative to a piece that begins at base; with map, they are mapped to
+  // the piece's stored bytes first.
+  void StartPiece(std::size_t base, RawOffsetMap* map) {
+    base_ = base;
+    map_ = map;
+  }
+  // Returns the number of matches taken.
+  std::uint64_t Count() const { return count_; }
+
+ private:
+  Session& session_;
+  RunProgress& progress_;
+  const std::string& shown_path_;
+  bool count_only_;
+  char record_end_;
+  std::uint64_t count_ = 0;
+  std::size_t base_ = 0;
+  RawOffsetMap* map_ = nullptr;
+};
+
+// Hands every match in text, a piece of the joined text that is the last one when last is true, to sink:
+// found with the regular expression of awk or, when plain is not empty, as the plain string plain.
+void FindInText(std::string_view text, bool last, const regex::TAWKStr& awk, std::string_view plain,
+                MatchSink& sink) {
+  const auto take = [&sink](std::size_t start, std::size_t end) { sink.Take(start, end); };
+  if (plain.empty()) {
+    awk.ForEachMatch(text, take, !last);
+  } else {
+    ForEachPlain(text, plain, take);
   }
 }
 
@@ -67,13 +102,29 @@ bool GoesPiecewise(const platform::File& file, bool line_bound) {
   return line_bound && file.StatusAtOpen().size >= static_cast<std::int64_t>(batch::kPiecewiseBytes);
 }
 
-// FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text,
-// without holding the file whole. Throws batch::ZeroByteFound for a file that holds a zero byte.
-void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_view plain, bool keep,
-                  std::vector<std::pair<std::size_t, std::size_t>>& matches, int& count) {
+// Returns true when the open file holds a zero byte, reading it in pieces; leaves the position at the start.
+bool HoldsZeroByte(platform::File& file) {
+  std::string buffer(batch::kPieceBytes, '\0');
+  bool found = false;
+  for (std::int64_t offset = 0; !found;) {
+    const std::size_t got = file.ReadAt(buffer.data(), buffer.size(), offset);
+    if (got == 0) break;
+    found = std::string_view(buffer.data(), got).find('\0') != std::string_view::npos;
+    offset += static_cast<std::int64_t>(got);
+  }
+  file.Seek(0);
+  return found;
+}
+
+// FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text
+// (or, with raw, of the stored bytes), without holding the file whole. Throws batch::ZeroByteFound for a
+// file that holds a zero byte.
+void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_view plain, bool raw,
+                  MatchSink& sink) {
   batch::PieceReader reader(file);
   std::string joined;
-  std::size_t base = 0;
+  std::size_t joined_base = 0;
+  std::size_t stored_base = 0;
   for (bool last = false; !last;) {
     const std::string_view piece = reader.Next(last);
     std::string_view text = piece;
@@ -81,8 +132,13 @@ void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_v
       batch::JoinCrLfInto(piece, joined);
       text = joined;
     }
-    FindInText(text, base, last, awk, plain, keep, matches, count);
-    base += text.size();
+    // A piece ends just after a line end, so its lines map to its own bytes.
+    std::optional<RawOffsetMap> map;
+    if (raw && text.data() != piece.data()) map.emplace(piece);
+    sink.StartPiece(raw ? stored_base : joined_base, map ? &*map : nullptr);
+    FindInText(text, last, awk, plain, sink);
+    joined_base += text.size();
+    stored_base += piece.size();
   }
 }
 
@@ -122,6 +178,9 @@ int RunFind(std::span<const std::string> args, Session& session) {
   }
   const bool raw = parsed.Has("--raw");
   const bool count_only = parsed.Has("--count");
+  // NUL-terminated records carry names as they are; a line of output shows them quoted where needed.
+  const bool null_ends = parsed.Has("--null") || parsed.Has("-0");
+  const char record_end = null_ends ? '\0' : '\n';
 
   RunProgress progress(session);
   session.run_started = true;
@@ -135,17 +194,19 @@ int RunFind(std::span<const std::string> args, Session& session) {
       file = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
     } catch (const platform::EFOpenError& e) {
       progress.Finish();
-      session.err << e.what() << '\n';
+      session.err << batch::EscapeControls(e.what()) << '\n';
       all_done = false;
       continue;
     }
-    std::vector<std::pair<std::size_t, std::size_t>> matches;
-    int count = 0;
+    const std::string shown = null_ends ? path : batch::QuoteName(path);
+    MatchSink sink(session, progress, shown, count_only, record_end);
     try {
-      if (!raw && GoesPiecewise(file, use_regexp ? !awk.CanMatchLineBreak()
-                                                 : pattern.find_first_of("\r\n") == std::string::npos)) {
-        FindInPieces(file, awk, use_regexp ? std::string_view() : std::string_view(pattern), !count_only,
-                     matches, count);
+      if (GoesPiecewise(file, use_regexp ? !awk.CanMatchLineBreak()
+                                         : pattern.find_first_of("\r\n") == std::string::npos)) {
+        // Matches are written as they are found: a file that turns out to hold a zero byte, which the
+        // replacement passes over, must be known as such before the first of them.
+        if (!count_only && HoldsZeroByte(file)) throw batch::ZeroByteFound();
+        FindInPieces(file, awk, use_regexp ? std::string_view() : std::string_view(pattern), raw, sink);
       } else {
         const batch::FileBytes bytes = batch::ReadWhole(file);
         const std::string_view stored = bytes.View();
@@ -154,36 +215,30 @@ int RunFind(std::span<const std::string> args, Session& session) {
         // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
         std::string joined_copy;
         std::string_view joined = stored;
+        std::optional<RawOffsetMap> map;
         if (!batch::IsCrLfText(stored)) {
           joined_copy = batch::JoinCrLf(stored);
           joined = joined_copy;
+          if (raw) map.emplace(stored);
         }
-        FindInText(joined, 0, true, awk, use_regexp ? std::string_view() : std::string_view(pattern),
-                   !count_only, matches, count);
-        if (raw) {
-          const RawOffsetMap map(stored);
-          for (auto& match : matches) match = map.Map(match.first, match.second);
-        }
+        sink.StartPiece(0, map ? &*map : nullptr);
+        FindInText(joined, true, awk, use_regexp ? std::string_view() : std::string_view(pattern), sink);
       }
     } catch (const batch::ZeroByteFound&) {
       // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
-      session.err << Format(msg::kFindZeroByte, {path}) << '\n';
+      session.err << Format(msg::kFindZeroByte, {batch::QuoteName(path)}) << '\n';
       continue;
     } catch (const NotShiftJisText&) {
       progress.Finish();
-      session.err << Format(msg::kFindNotShiftJis, {path}) << '\n';
+      session.err << Format(msg::kFindNotShiftJis, {batch::QuoteName(path)}) << '\n';
       continue;
     }
     file = platform::File();
     if (count_only) {
       progress.BeforeOutput();
-      session.out << path << '\t' << count << '\n';
-      continue;
+      session.out << shown << '\t' << sink.Count() << record_end;
     }
-    if (matches.empty()) continue;
-    progress.BeforeOutput();
-    for (const auto& [start, end] : matches) session.out << path << '\t' << start << '\t' << end << '\n';
   }
   progress.Finish();
   return all_done ? kExitDone : kExitFailed;

@@ -1,6 +1,9 @@
 // Texts and the file list from the operands; see inputs.h.
 #include "cli/inputs.h"
 
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/messages.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -10,7 +13,10 @@ namespace cli {
 std::string ReadCp932Text(const std::optional<std::string>& file, std::string_view typed) {
   if (!file) return platform::Utf8ToCp932(typed);
   platform::File in = platform::File::OpenRead(*file, platform::ShareMode::kShareRead);
-  return in.ReadAll();
+  std::string text = in.ReadAll();
+  // The engine's texts end at a zero byte: the rest of the file would be dropped without a word.
+  if (text.find('\0') != std::string::npos) throw ERefused(Format(msg::kZeroByteInTextFile, {*file}));
+  return text;
 }
 
 batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext) {

@@ -12,7 +12,8 @@ namespace cli {
 
 // Returns the text for SEARCH, PATTERN or REPLACEMENT: the exact bytes of `file` when one is given, else
 // `typed` converted from UTF-8 to code page 932. Throws platform::ECodePageError for a character that code
-// page 932 cannot hold, platform::EFOpenError or platform::EReadError when the file cannot be read.
+// page 932 cannot hold, platform::EFOpenError or platform::EReadError when the file cannot be read, ERefused
+// when the file holds a zero byte (which would end the text early).
 std::string ReadCp932Text(const std::optional<std::string>& file, std::string_view typed);
 
 // Builds the list from PATH operands as a drop of these paths builds it, with ext as the text of the

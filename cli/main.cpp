@@ -1,23 +1,20 @@
 // The entry of zorvan-batch: finds out which of its streams are terminals and hands over to cli::Run.
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   cli::Console console;
   console.input = &std::cin;
-  console.input_is_terminal = isatty(STDIN_FILENO) == 1;
-  console.output_is_terminal = isatty(STDOUT_FILENO) == 1;
-  console.error_is_terminal = isatty(STDERR_FILENO) == 1;
-  winsize size{};
-  if (console.error_is_terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    console.columns = size.ws_col;
+  console.input_is_terminal = platform::IsTerminal(platform::StandardStream::kInput);
+  console.output_is_terminal = platform::IsTerminal(platform::StandardStream::kOutput);
+  console.error_is_terminal = platform::IsTerminal(platform::StandardStream::kError);
+  if (const int columns = platform::TerminalColumns(platform::StandardStream::kError); columns > 0) {
+    console.columns = columns;
   }
   const int status = cli::Run(args, std::cout, std::cerr, console);
   std::cout.flush();

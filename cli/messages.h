@@ -22,6 +22,10 @@ inline constexpr char kProgramHelp[] =
     "--ext EXT があればその拡張子のファイルだけを登録します。同じパスは一度だけ登録します。\n"
     "検索文字列と置換文字列は端末の文字コード（UTF-8）から Shift-JIS に変換して使います。\n"
     "\n"
+    "オプションはコマンドの後、最初の引数より前に書きます。最初の引数（検索文字列やパス）より後の\n"
+    "「-」で始まる引数は、オプションではなく引数として扱います。「-」で始まる引数を最初に書く時は\n"
+    "その前に -- を置くか、パスなら ./-name のように書いてください。\n"
+    "\n"
     "終了ステータス:\n"
     "  0  すべてのファイルを処理しました（replace と find では、NUL文字を含むファイルと\n"
     "     シフトJISでないテキスト（UTF-8、UTF-16）のファイルは変更せずに名前を表示し、失敗とはしません）\n"
@@ -49,9 +53,11 @@ inline constexpr char kReplaceHelp[] =
     "  --dry-run               何も書き込まず、ファイルごとの置換数を表示する\n"
     "  --pattern-file FILE     SEARCH の代わりに FILE の内容をそのまま（バイト列として）使う\n"
     "  --replacement-file FILE REPLACEMENT の代わりに FILE の内容をそのまま使う\n"
+    "  -0, --null              --dry-run の行を改行ではなく NUL 文字で終え、パスをそのまま表示する\n"
     "  --help                  この説明を表示する\n"
     "\n"
     "--pattern-file を使う時は SEARCH を、--replacement-file を使う時は REPLACEMENT を省きます。\n"
+    "NUL文字（0x00）を含むファイルは --pattern-file にも --replacement-file にも使えません。\n"
     "\n"
     "NUL文字を含むファイルと、シフトJISでないテキストのファイル（UTF-8 か UTF-16 のバイト順マークで\n"
     "始まるもの、または非 ASCII 文字を含み全体が正しい UTF-8 であるもの）は変更せず、バックアップも\n"
@@ -93,7 +99,11 @@ inline constexpr char kWipeHelp[] =
     "  --ext EXT   拡張子が EXT のファイルだけを登録する\n"
     "  --help      この説明を表示する\n"
     "\n"
-    "端末から実行すると削除の前に確認します。y と答えた時だけ削除します。\n";
+    "端末から実行すると削除の前に確認します。y と答えた時だけ削除します。\n"
+    "\n"
+    "オプションは PATH より前に書きます。PATH の後の「--yes」などはファイル名として扱うので、* で選んだ\n"
+    "ファイルに --yes という名前のものがあっても確認は省かれません。「-」で始まる名前のファイルは、\n"
+    "zorvan-batch wipe -- --yes のように -- の後に書くか、./--yes のように書いてください。\n";
 
 // The help page of `find`.
 inline constexpr char kFindHelp[] =
@@ -109,7 +119,11 @@ inline constexpr char kFindHelp[] =
     "  --count              ファイルごとに「パス TAB 一致数」を表示する\n"
     "  --ext EXT            拡張子が EXT のファイルだけを登録する\n"
     "  --pattern-file FILE  PATTERN の代わりに FILE の内容をそのまま（バイト列として）使う\n"
+    "  -0, --null           各行を改行ではなく NUL 文字で終え、パスをそのまま表示する\n"
     "  --help               この説明を表示する\n"
+    "\n"
+    "制御文字（改行、TAB など）を含むパスと \" で始まるパスは、\" で囲み、制御文字を \\n、\\t、\\r、\\xHH、\n"
+    "\" と \\ を \\\" と \\\\ と書いて表示します（-0 の時はそのまま）。\n"
     "\n"
     "読み込めなかったファイルは標準エラー出力に表示し、終了ステータスは 1 になります。\n";
 
@@ -143,30 +157,23 @@ inline constexpr char kWipeNeedsYes[] =
 // The wipe was not confirmed.
 inline constexpr char kWipeCancelled[] = "削除を中止しました。";
 
+// A --pattern-file or --replacement-file holds a zero byte; %s is the file.
+inline constexpr char kZeroByteInTextFile[] =
+    "ファイル %s はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません";
+
 // find passes over a file that the replacement would leave as it is; %s is the path.
 inline constexpr char kFindZeroByte[] = "ファイル %s はNUL文字（0x00）を含むため、置換の対象になりません";
 // find passes over a UTF-8 or UTF-16 text that the replacement would leave as it is; %s is the path.
 inline constexpr char kFindNotShiftJis[] =
     "ファイル %s はシフトJISではなくUTF-8またはUTF-16のテキストのため、置換の対象になりません";
 
-// The confirmation before wipe; the same question as the window asks.
-inline constexpr char kWipeQuestion[] = "本当に消しますよ？";
-// What follows the question on the terminal.
+// What follows the wipe question (the window's own question) on the terminal.
 inline constexpr char kWipeAnswerHint[] = " [y/N] ";
+
+// Memory ran out during the run (or before it).
+inline constexpr char kOutOfMemory[] = "メモリが不足したため、処理を続けられません";
 
 // The progress line; the %s are files done, total and the current file.
 inline constexpr char kProgress[] = "処理中 %s/%s %s";
-
-// The window's input-check messages, which the command line gives for the same missing inputs.
-// The list is empty after the paths were searched.
-inline constexpr char kNoFiles[] = "ファイルが登録されていません";
-// The search text is empty.
-inline constexpr char kNoSearchText[] = "検索文字列が入力されていません";
-// The backup or the new extension is blank.
-inline constexpr char kNoExtension[] = "拡張子が入力されていません";
-// Neither --prefix nor --new-ext, or no time for touch.
-inline constexpr char kNothingChecked[] = "何もチェックされていません";
-// The prefix is blank.
-inline constexpr char kNoFileName[] = "ファイル名が入力されていません";
 
 }  // namespace cli::msg

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "batch/shown_name.h"
 #include "cli/arguments.h"
 #include "cli/messages.h"
 
@@ -82,7 +83,9 @@ void ProgressLine::Update(std::size_t done, std::size_t total, std::string_view 
   const std::string head = Format(msg::kProgress, {std::to_string(done), std::to_string(total), ""});
   // One column stays free: a line that fills the terminal exactly wraps on some terminals.
   const int room = columns_ - 1 - Columns(head);
-  const std::string line = room > 0 ? head + FitToColumns(current, room) : FitToColumns(head, columns_ - 1);
+  // A name's control characters would move the cursor or end the line: they are shown escaped.
+  const std::string line =
+      room > 0 ? head + FitToColumns(batch::QuoteName(current), room) : FitToColumns(head, columns_ - 1);
   err_ << kClearLine << line << std::flush;
   shown_ = true;
   drawn_ = true;

@@ -16,15 +16,18 @@
 
 namespace cli {
 
+// Maps offsets by walking the stored bytes alongside them, one line at a time: matches come in order, so
+// each line is read once and nothing is kept per line or per match. An offset before the line reached
+// starts the walk again from the beginning.
 class RawOffsetMap {
  public:
-  // Reads the line structure of the stored bytes.
+  // Maps offsets of the joined text of stored, which must stay valid while the map is used.
   explicit RawOffsetMap(std::string_view stored);
 
   // Returns the size of the joined text that these bytes give.
-  std::size_t JoinedSize() const { return joined_size_; }
+  std::size_t JoinedSize() const;
   // Maps the match [start, end) of the joined text to the stored bytes; needs start <= end <= JoinedSize().
-  std::pair<std::size_t, std::size_t> Map(std::size_t start, std::size_t end) const;
+  std::pair<std::size_t, std::size_t> Map(std::size_t start, std::size_t end);
 
  private:
   // One line: where it starts in both texts, its bytes without the line end, and its stored line end.
@@ -35,11 +38,15 @@ class RawOffsetMap {
     std::size_t ending;        // stored line-end bytes: 2 (CR LF), 1 (CR or LF) or 0 (end of file)
   };
 
+  // Returns the line of stored that begins at stored_start (which must be below stored's size), placed at
+  // joined_start.
+  Line ReadLine(std::size_t joined_start, std::size_t stored_start) const;
   // Maps one offset; round_up decides an offset inside a joined CR LF that stands for one stored byte.
-  std::size_t MapOffset(std::size_t offset, bool round_up) const;
+  std::size_t MapOffset(std::size_t offset, bool round_up);
 
-  std::vector<Line> lines_;
-  std::size_t joined_size_ = 0;
+  std::string_view stored_;
+  Line line_{};        // the line the walk has reached
+  bool any_line_;      // stored has a line at all (it is not empty)
 };
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "batch/shown_name.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr OptionSpec kReplaceOptions[] = {
     {"--regex", false}, {"--fuzzy", false},   {"--backup", true},       {"--no-backup", false},
     {"--ext", true},    {"--dry-run", false}, {"--pattern-file", true}, {"--replacement-file", true},
+    {"--null", false},  {"-0", false},
 };
 
 }  // namespace
@@ -78,8 +80,11 @@ int RunReplace(std::span<const std::string> args, Session& session) {
 
   if (options.dry_run) {
     // The counts come in the order of the walk, from the last entry up; they are shown in list order.
+    // NUL-terminated records carry names as they are; a line of output shows them quoted where needed.
+    const bool null_ends = parsed.Has("--null") || parsed.Has("-0");
     for (auto it = report.counts.rbegin(); it != report.counts.rend(); ++it) {
-      session.out << it->first << '\t' << it->second << '\n';
+      session.out << (null_ends ? it->first : batch::QuoteName(it->first)) << '\t' << it->second
+                  << (null_ends ? '\0' : '\n');
     }
   }
   WriteSummary(session.out, report.summary);

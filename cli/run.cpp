@@ -2,8 +2,10 @@
 #include "cli/run.h"
 
 #include <iostream>
+#include <new>
 #include <string_view>
 
+#include "batch/shown_name.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
@@ -48,11 +50,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   try {
     return Dispatch(args, session);
   } catch (const EUsage& e) {
-    err << e.what() << '\n' << msg::kSeeHelp << '\n';
+    err << batch::EscapeControls(e.what()) << '\n' << msg::kSeeHelp << '\n';
     return kExitRefused;
+  } catch (const std::bad_alloc&) {
+    err << msg::kOutOfMemory << '\n';
+    return session.run_started ? kExitFailed : kExitRefused;
   } catch (const std::exception& e) {
-    // The one report of the command line: the message exactly as the exception gives it.
-    err << e.what() << '\n';
+    // The one report of the command line: the message as the exception gives it, with the control
+    // characters of any name in it escaped.
+    err << batch::EscapeControls(e.what()) << '\n';
     return session.run_started ? kExitFailed : kExitRefused;
   }
 }

@@ -2,6 +2,7 @@
 #include <istream>
 #include <ostream>
 
+#include "batch/messages.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
@@ -15,7 +16,7 @@ constexpr OptionSpec kWipeOptions[] = {{"--yes", false}, {"--ext", true}};
 
 // Asks the question on the terminal; returns true only for the answer y (or yes, in any letter case).
 bool Confirm(Session& session) {
-  session.err << msg::kWipeQuestion << msg::kWipeAnswerHint << std::flush;
+  session.err << batch::msg::kConfirmWipe << msg::kWipeAnswerHint << std::flush;
   std::string answer;
   if (session.console.input == nullptr || !std::getline(*session.console.input, answer)) {
     session.err << '\n';

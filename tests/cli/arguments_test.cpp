@@ -20,14 +20,23 @@ std::string UsageError(const std::vector<std::string>& args) {
   return "";
 }
 
-TEST(ParseArgs, SeparatesOptionsFromOperandsAnywhereOnTheLine) {
-  const std::vector<std::string> args = {"abc", "--backup", "old", "x", "--regex", "--ext=txt", "-", "dir"};
+TEST(ParseArgs, OptionsEndAtTheFirstOperand) {
+  const std::vector<std::string> args = {"--backup", "old", "--regex", "--ext=txt", "abc", "--yes", "-", "-h"};
   const ParsedArgs parsed = ParseArgs(args, kSpecs);
   EXPECT_FALSE(parsed.help);
   EXPECT_TRUE(parsed.Has("--regex"));
   EXPECT_EQ(parsed.Value("--backup"), "old");
   EXPECT_EQ(parsed.Value("--ext"), "txt");
-  EXPECT_EQ(parsed.operands, (std::vector<std::string>{"abc", "x", "-", "dir"}));
+  // What follows the first operand is taken as it stands, also names a shell pattern made of files
+  // called "--yes" or "-h", and also a name of a known option.
+  EXPECT_EQ(parsed.operands, (std::vector<std::string>{"abc", "--yes", "-", "-h"}));
+  const ParsedArgs late = ParseArgs(std::vector<std::string>{"x", "--regex", "--ext", "y"}, kSpecs);
+  EXPECT_FALSE(late.Has("--regex"));
+  EXPECT_FALSE(late.Value("--ext").has_value());
+  EXPECT_EQ(late.operands, (std::vector<std::string>{"x", "--regex", "--ext", "y"}));
+  // A lone dash is an operand, so it ends the options too.
+  EXPECT_EQ(ParseArgs(std::vector<std::string>{"-", "--regex"}, kSpecs).operands,
+            (std::vector<std::string>{"-", "--regex"}));
 }
 
 TEST(ParseArgs, DoubleDashMakesEverythingAfterItAnOperand) {
@@ -63,7 +72,7 @@ TEST(ParseArgs, RejectsMalformedOptions) {
       {{"--bogus"}, "不明なオプションです: --bogus"},
       {{"-x", "a"}, "不明なオプションです: -x"},
       {{"--bogus=1"}, "不明なオプションです: --bogus"},
-      {{"a", "--ext"}, "オプション --ext には値が必要です"},
+      {{"--regex", "--ext"}, "オプション --ext には値が必要です"},
       {{"--regex=yes"}, "オプション --regex には値を指定できません"},
       {{"--ext", "a", "--ext=b"}, "オプション --ext が二度指定されています"},
   };

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,12 +29,43 @@ CliResult RunCli(const std::vector<std::string>& args, const cli::Console& conso
   return result;
 }
 
-CliResult RunProgram(const std::vector<std::string>& args, const std::string& input, const std::string& cwd) {
-  CliResult result;
+namespace {
+
+// Returns the path of the built program.
+std::string ProgramPath() {
   // ZORVAN_BUILD_DIR names the build that ctest runs; the path compiled in serves when it is not set.
   const char* build_dir = std::getenv("ZORVAN_BUILD_DIR");
-  const std::string program =
-      build_dir != nullptr ? std::string(build_dir) + "/cli/zorvan-batch" : std::string(ZORVAN_BATCH_PROGRAM);
+  return build_dir != nullptr ? std::string(build_dir) + "/cli/zorvan-batch" : std::string(ZORVAN_BATCH_PROGRAM);
+}
+
+}  // namespace
+
+long PeakMemoryKb(const std::vector<std::string>& args, int* status) {
+  const std::string program = ProgramPath();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &wait_status, 0, &usage) != pid || !WIFEXITED(wait_status)) {
+    ADD_FAILURE() << "cannot run " << program;
+    return -1;
+  }
+  if (status != nullptr) *status = WEXITSTATUS(wait_status);
+  return usage.ru_maxrss;
+}
+
+CliResult RunProgram(const std::vector<std::string>& args, const std::string& input, const std::string& cwd) {
+  CliResult result;
+  const std::string program = ProgramPath();
   // The streams go through files: no pipe can fill up, and none of them is a terminal.
   const testsupport::TempDir io;
   testsupport::WriteFile(io / "in", input);

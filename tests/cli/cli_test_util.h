@@ -27,6 +27,10 @@ CliResult RunCli(const std::vector<std::string>& args, const cli::Console& conso
 CliResult RunProgram(const std::vector<std::string>& args, const std::string& input = "",
                      const std::string& cwd = "");
 
+// Runs the built program with args, its streams on /dev/null, and returns its peak resident memory in KiB
+// (-1 when it cannot run); sets *status to its exit status when status is given.
+long PeakMemoryKb(const std::vector<std::string>& args, int* status = nullptr);
+
 // One file as a snapshot keeps it.
 struct FileState {
   std::string bytes;             // the whole content

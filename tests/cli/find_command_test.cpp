@@ -167,6 +167,7 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
   WriteFile(dir / "empty", "");
+  WriteFile(dir / "nul", std::string("a\0pple", 6));
   const std::string see_help = "使い方は zorvan-batch --help で表示できます。\n";
   struct Case {
     std::vector<std::string> args;
@@ -174,6 +175,8 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
   };
   const Case cases[] = {
       {{"find", "--regex", "(a", dir.path()}, "右(閉じ)括弧が必要です\n"},
+      {{"find", "--pattern-file", dir / "nul", dir.path()},
+       "ファイル " + (dir / "nul") + " はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません\n"},
       {{"find", "--regex", "--pattern-file", dir / "empty", dir.path()}, "検索文字列が入力されていません\n"},
       {{"find", "", dir.path()}, "検索文字列が入力されていません\n"},
       {{"find", "a", dir / "none"}, "ファイルが登録されていません\n"},
@@ -275,6 +278,36 @@ TEST(FindPlain, AgreesWithThePlainReplacement) {
                                    << testing::PrintToString(text);
       ASSERT_EQ(static_cast<int>(found.size()), count);
     }
+  }
+}
+
+// Matches are written as they are found: a file with millions of them needs no more memory than one with
+// none. The whole file is read in both runs, so what differs is only what the matches themselves would take.
+TEST(FindCommand, MemoryDoesNotGrowWithTheNumberOfMatches) {
+  TempDir dir;
+  std::string text;
+  while (text.size() < (6u << 20)) text += "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\n";
+  WriteFile(dir / "big.txt", text);  // about 6.2 million one-character matches of "."
+  struct Case {
+    std::vector<std::string> options;
+    const char* pattern;
+  };
+  const Case cases[] = {{{"--regex"}, "."},           {{"--regex", "--raw"}, "."},
+                        {{"--regex", "--count", "--raw"}, "."}, {{}, "a"},
+                        {{"--raw"}, "a"}};
+  int status = -1;
+  const long none = clitest::PeakMemoryKb({"find", "--regex", "--raw", "zzz", dir / "big.txt"}, &status);
+  ASSERT_EQ(status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + c.pattern);
+    std::vector<std::string> args = {"find"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.pattern);
+    args.push_back(dir / "big.txt");
+    const long many = clitest::PeakMemoryKb(args, &status);
+    EXPECT_EQ(status, 0);
+    // Keeping the matches took 16 bytes each, about 100 MB here.
+    EXPECT_LT(many, none + 24 * 1024) << "KiB with matches: " << many << ", without: " << none;
   }
 }
 

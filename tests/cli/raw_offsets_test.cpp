@@ -66,7 +66,7 @@ TEST(RawOffsetMap, MapsMatchesBackToStoredBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const RawOffsetMap map(c.stored);
+    RawOffsetMap map(c.stored);
     ASSERT_EQ(map.JoinedSize(), Joined(c.stored).size());
     EXPECT_EQ(map.Map(c.joined.first, c.joined.second), c.raw);
   }
@@ -76,7 +76,7 @@ TEST(RawOffsetMap, LineContentMapsToEqualBytes) {
   // Wherever a joined range holds no line-end byte, the stored range must hold the very same bytes.
   for (const std::string stored : {"ab\ncd\r\nef\rgh", "x\n\ny\r\r\nzz", "\r\n\nq"}) {
     SCOPED_TRACE(testing::PrintToString(stored));
-    const RawOffsetMap map(stored);
+    RawOffsetMap map(stored);
     const std::string joined = Joined(stored);
     for (std::size_t s = 0; s <= joined.size(); ++s) {
       for (std::size_t e = s; e <= joined.size(); ++e) {

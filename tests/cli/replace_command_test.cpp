@@ -194,6 +194,12 @@ TEST(ReplaceCommand, ErrorsFoundBeforeTheRunChangeNothing) {
   TempDir dir;
   WriteFile(dir / "a.txt", "abc\n");
   WriteFile(dir / "blank", "");
+  // A pattern cut at its zero byte would be "a" and replace every a.
+  const TempDir texts;  // apart, as reading a file moves its access time
+  const std::string nul = texts / "nul";
+  WriteFile(nul, std::string("a\0pple", 6));
+  const std::string nul_refused =
+      "ファイル " + nul + " はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません\n";
   const clitest::Snapshot before = TakeSnapshot(dir.path());
   const std::string see_help = "使い方は zorvan-batch --help で表示できます。\n";
   struct Case {
@@ -211,6 +217,9 @@ TEST(ReplaceCommand, ErrorsFoundBeforeTheRunChangeNothing) {
       {{"", "x"}, "検索文字列が入力されていません\n"},
       {{"--backup", " \t", "abc", "x"}, "拡張子が入力されていません\n"},
       {{"--pattern-file", dir / "missing", "x"}, "ファイル " + (dir / "missing") + " は開けません\n"},
+      {{"--pattern-file", nul, "x"}, nul_refused},
+      {{"--regex", "--pattern-file", nul, "x"}, nul_refused},
+      {{"--replacement-file", nul, "abc"}, nul_refused},
       {{"--backup", "b", "--no-backup", "abc", "x"},
        "--backup と --no-backup は同時に指定できません\n" + see_help},
       {{"--fuzzy", "abc", "x"}, "--fuzzy は --regex と一緒に指定してください\n" + see_help},

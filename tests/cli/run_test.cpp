@@ -22,7 +22,7 @@ TEST(Run, ShowsHelpOnStandardOutput) {
       {{"--help"}, cli::msg::kProgramHelp},
       {{"-h"}, cli::msg::kProgramHelp},
       {{"replace", "--help"}, cli::msg::kReplaceHelp},
-      {{"replace", "--regex", "a(", "--bogus", "-h"}, cli::msg::kReplaceHelp},  // help wins over mistakes
+      {{"replace", "--regex", "--bogus", "-h", "a("}, cli::msg::kReplaceHelp},  // help wins over mistakes
       {{"rename", "--help"}, cli::msg::kRenameHelp},
       {{"touch", "--help"}, cli::msg::kTouchHelp},
       {{"wipe", "--help", "/"}, cli::msg::kWipeHelp},

@@ -91,4 +91,31 @@ TEST(WipeCommand, AnEmptyListIsRefusedBeforeAsking) {
   EXPECT_EQ(r.err, "ファイルが登録されていません\n");
 }
 
+TEST(WipeCommand, AFileNamedLikeAnOptionAfterAPathIsAPathNotAnAnswer) {
+  TempDir dir;
+  MakeFiles(dir);
+  WriteFile(dir / "--yes", "mine");
+  // What `zorvan-batch wipe a.txt *` gives in that folder: the name "--yes" follows the first path.
+  std::istringstream answer("n\n");
+  cli::Console console;
+  console.input = &answer;
+  console.input_is_terminal = true;
+  const CliResult asked = RunCli({"wipe", dir / "a.txt", "--yes"}, console);
+  EXPECT_EQ(asked.status, 2);
+  EXPECT_EQ(asked.err, "本当に消しますよ？ [y/N] 削除を中止しました。\n");
+  const std::vector<std::string> all = {"--yes", "a.txt", "b.txt", "sub/c.txt"};
+  EXPECT_EQ(FileNames(dir.path()), all);
+
+  // Without a terminal nobody can answer, and the name gives no answer either.
+  const CliResult script = clitest::RunProgram({"wipe", "a.txt", "--yes"}, "", dir.path());
+  EXPECT_EQ(script.status, 2);
+  EXPECT_EQ(FileNames(dir.path()), all);
+
+  // After "--" the name is a path; --yes before it is the answer.
+  const CliResult named = clitest::RunProgram({"wipe", "--yes", "--", "--yes"}, "", dir.path());
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "削除終了\n");
+  EXPECT_EQ(FileNames(dir.path()), kAllFiles);
+}
+
 }  // namespace
