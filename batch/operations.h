@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,13 +70,31 @@ struct ReplaceOptions {
   bool dry_run = false;            // read and count only: no backup, nothing written
 };
 
-// Inputs of renaming; at least one of the two changes is ticked.
+// The order in which renaming hands out its numbers.
+enum class RenameOrder {
+  kList,      // the list's own order (the window's): the entry at position i gets start + i
+  kNatural,   // by path, runs of digits compared as numbers (IMG_2 before IMG_10)
+  kName,      // by path, byte for byte
+  kModified,  // by last-write time, oldest first; equal times keep the list's order
+};
+
+// Inputs of renaming; at least one of the two changes is ticked. The defaults are the window's.
 struct RenameOptions {
-  bool rename_file = false;       // the base name becomes prefix + three-digit number
+  bool rename_file = false;       // the base name becomes prefix + number
   std::string prefix;             // the prefix, as typed
   bool change_extension = false;  // the extension becomes "." + extension
   std::string extension;          // the new extension without its dot, as typed
   bool dry_run = false;           // work out the new names only: nothing copied or deleted
+  std::uint64_t start = 0;        // the number of the first file
+  // The width of the number, padded with zeros; 0 for as wide as the largest number of the run needs, and
+  // never fewer than three digits.
+  std::size_t digits = 3;
+  // A number wider than digits keeps only its last digits (the window's rule: 1000 gives 000), so that
+  // numbers repeat from the 1,001st file on; otherwise it is written whole.
+  bool cut_to_digits = true;
+  RenameOrder order = RenameOrder::kList;
+  // The new file keeps the last-write and last-access times of the old one instead of taking the copy's.
+  bool keep_times = false;
 };
 
 // Inputs of time-stamp setting: a moment in local time for each time to set, none for a time kept.
@@ -112,8 +131,17 @@ struct ReplaceReport : RunReport {
 
 // What renaming reports.
 struct RenameReport : RunReport {
-  // The old and the new path of each file copied (or that a dry run would copy), in list order.
+  // The old and the new path of each file copied (or that a dry run would copy), in numbering order.
   std::vector<std::pair<std::string, std::string>> renamed;
+};
+
+// The new names a renaming run would give, worked out before anything is touched.
+struct RenamePlan {
+  // The old and the new path of each entry, in numbering order (entries that no longer exist left out).
+  std::vector<std::pair<std::string, std::string>> names;
+  // The entries whose new name is already taken when their turn comes: by an entry that the run does not
+  // free first, or by an earlier entry of the same run. Old and new path, in numbering order.
+  std::vector<std::pair<std::string, std::string>> clashes;
 };
 
 // Returns text without the bytes below 33 at both ends; serves only the emptiness tests of the input check.
@@ -139,10 +167,14 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
                           const Progress& progress = {});
 
 // Copies every file of the list (first entry first) to its new name in its own folder, never over an
-// existing file, and deletes the source; afterwards the list holds the new names in the former order
+// existing file, and deletes the source; afterwards the list holds the new names in numbering order
 // (entries passed over because their new name exists keep their old name). Throws what ends the run,
 // leaving the list untouched then.
 RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Progress& progress = {});
+
+// Works out every new name of a renaming run and the names that would clash, touching nothing; so a front
+// end can show the names and refuse a run that would clash before its first copy.
+RenamePlan PlanRename(const FileList& list, const RenameOptions& options);
 
 // Sets the given times of every file of the list (last entry first). A missing or read-only file leaves the
 // list; a file whose times could not be set stays and is named.

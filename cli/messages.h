@@ -68,12 +68,22 @@ inline constexpr char kRenameHelp[] =
     "使い方: zorvan-batch rename [OPTION]... PATH...\n"
     "ファイルを同じフォルダの中で新しい名前にコピーし、元のファイルを削除します。\n"
     "\n"
-    "  --prefix TEXT    ファイル名を TEXT と 3 桁の番号にする（最初のファイルが 000）\n"
+    "  --prefix TEXT    ファイル名を TEXT と番号にする（番号は 3 桁、最初のファイルが 000）\n"
     "  --new-ext EXT    拡張子を EXT にする\n"
     "  --ext EXT        拡張子が EXT のファイルだけを登録する\n"
+    "  --start N        最初のファイルの番号を N にする（既定は 0）\n"
+    "  --digits W       番号を W 桁にする（auto: ファイル数に合わせて広げる）。\n"
+    "                   W 桁を超える番号も切り詰めない\n"
+    "  --order ORDER    番号を付ける順: list（登録順、既定）、natural（IMG_2 を IMG_10 より前に）、\n"
+    "                   name（パスの文字順）、mtime（最終更新日時の古い順）\n"
+    "  --keep-times     新しいファイルに元のファイルの最終更新日時と最終アクセス日時を付ける\n"
+    "  --dry-run        何も変更せず、元の名前と新しい名前を一行ずつ表示する\n"
     "  --help           この説明を表示する\n"
     "\n"
-    "--prefix と --new-ext の少なくとも一方が必要です。\n";
+    "--prefix と --new-ext の少なくとも一方が必要です。\n"
+    "--digits を指定しないときは番号の下 3 桁だけを使うため、1000 番目から番号が重なります。\n"
+    "新しい名前が既にあるファイルや他のファイルと重なる名前が一つでもあれば、\n"
+    "何も変更せずにそれらをすべて表示し、終了ステータスは 2 になります。\n";
 
 // The help page of `touch`.
 inline constexpr char kTouchHelp[] =
@@ -151,6 +161,16 @@ inline constexpr char kMissingArgument[] = "%s が指定されていません";
 inline constexpr char kBadLineSeparator[] = "--line-sep には crlf か lf を指定してください: %s";
 // A TIME that is not a valid local time written YYYY-MM-DD HH:MM:SS; %s is the text.
 inline constexpr char kBadTime[] = "日時は「YYYY-MM-DD HH:MM:SS」の形で指定してください: %s";
+// The value of --start is not a whole number of at most 18 digits; %s is the value.
+inline constexpr char kBadStart[] = "--start には 0 以上の整数（18 桁まで）を指定してください: %s";
+// The value of --digits is neither auto nor a width from 1 to 99; %s is the value.
+inline constexpr char kBadDigits[] = "--digits には 1 から 99 までの整数か auto を指定してください: %s";
+// The value of --order is none of the known orders; %s is the value.
+inline constexpr char kBadOrder[] = "--order には list、natural、name、mtime のいずれかを指定してください: %s";
+// After the "OLD -> NEW" lines of every rename whose new name is taken.
+inline constexpr char kRenameClashes[] =
+    "以上のファイルは新しい名前が既にあるか他のファイルの新しい名前と重なるため、"
+    "どのファイルの名前も変えていません。";
 // wipe without a terminal to ask on and without --yes.
 inline constexpr char kWipeNeedsYes[] =
     "端末から実行していないため確認できません。削除するには --yes を指定してください";

@@ -7,6 +7,8 @@
 
 #include "batch/operations.h"
 #include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/file_time.h"
 #include "tests/batch/disk_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -216,6 +218,131 @@ TEST(RenameFiles, DryRunWorksOutNamesAndCollisionsWithoutTouchingFiles) {
   EXPECT_EQ(report.summary, "変更終了\r\n\r\n" + z + "\r\n" + y + "\r\n" + w + "\r\n" + kExistsSentence);
   EXPECT_EQ(list, (FileList{z, dir / "x.htm", y, w}));
   EXPECT_EQ(FolderNames(dir.path()), (Names{"x.doc", "x.txt", "z.htm", "z.txt"}));
+}
+
+
+// Gives path the last-write and last-access time seconds after 1970.
+void SetTimesTo(const std::string& path, std::int64_t seconds) {
+  const platform::File file = platform::File::OpenForWrite(path);
+  ASSERT_TRUE(platform::SetFileTimes(file, seconds * 1'000'000'000, seconds * 1'000'000'000)) << path;
+}
+
+TEST(RenameFiles, NumbersByTheChosenOrderStartAndWidth) {
+  struct Case {
+    const char* name;
+    RenameOrder order;
+    std::uint64_t start;
+    std::size_t digits;
+    bool cut;
+    Names expected;  // the new names of the files below, in their list order
+  };
+  // Each file is last written before the one listed before it, so that mtime reverses the list; natural
+  // puts IMG_2 before IMG_02 (the same value, the shorter form first).
+  const Names files = {"IMG_10.jpg", "IMG_2.jpg", "IMG_1.jpg", "IMG_02.jpg"};
+  const Case cases[] = {
+      {"the window's", RenameOrder::kList, 0, 3, true, {"s000.jpg", "s001.jpg", "s002.jpg", "s003.jpg"}},
+      {"natural", RenameOrder::kNatural, 0, 3, true, {"s003.jpg", "s001.jpg", "s000.jpg", "s002.jpg"}},
+      {"name", RenameOrder::kName, 0, 3, true, {"s002.jpg", "s003.jpg", "s001.jpg", "s000.jpg"}},
+      {"mtime", RenameOrder::kModified, 0, 3, true, {"s003.jpg", "s002.jpg", "s001.jpg", "s000.jpg"}},
+      {"start", RenameOrder::kList, 1, 3, true, {"s001.jpg", "s002.jpg", "s003.jpg", "s004.jpg"}},
+      {"cut", RenameOrder::kList, 998, 3, true, {"s998.jpg", "s999.jpg", "s000.jpg", "s001.jpg"}},
+      {"never cut", RenameOrder::kList, 998, 3, false, {"s998.jpg", "s999.jpg", "s1000.jpg", "s1001.jpg"}},
+      {"one digit", RenameOrder::kList, 8, 1, false, {"s8.jpg", "s9.jpg", "s10.jpg", "s11.jpg"}},
+      {"auto at least 3", RenameOrder::kList, 0, 0, false, {"s000.jpg", "s001.jpg", "s002.jpg", "s003.jpg"}},
+      {"auto widens", RenameOrder::kList, 9998, 0, false, {"s09998.jpg", "s09999.jpg", "s10000.jpg", "s10001.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FileList list;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      WriteFile(dir / files[i], files[i]);
+      SetTimesTo(dir / files[i], 1'000'000 - static_cast<std::int64_t>(i) * 1000);
+      list.push_back(dir / files[i]);
+    }
+    RenameOptions options = Options(true, "s", false, "");
+    options.order = c.order;
+    options.start = c.start;
+    options.digits = c.digits;
+    options.cut_to_digits = c.cut;
+
+    const RenamePlan plan = PlanRename(list, options);
+    const RenameReport report = RenameFiles(list, options);
+
+    EXPECT_TRUE(report.all_done) << report.summary;
+    EXPECT_TRUE(plan.clashes.empty());
+    EXPECT_EQ(plan.names, report.renamed);
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFile(dir / c.expected[i]), files[i]);
+    // Afterwards the list holds the new names in numbering order.
+    FileList numbered;
+    for (const auto& names : report.renamed) numbered.push_back(names.second);
+    EXPECT_EQ(list, numbered);
+  }
+}
+
+TEST(RenameFiles, NaturalOrderComparesDigitRunsByValue) {
+  const Names sorted = {"a.txt", "a1.txt", "a01.txt", "a2.txt", "a10.txt", "a10b.txt", "b", "b0001x", "b2x"};
+  TempDir dir;
+  FileList list;
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    WriteFile(dir / *it, *it);
+    list.push_back(dir / *it);
+  }
+  RenameOptions options = Options(true, "n", true, "out");
+  options.order = RenameOrder::kNatural;
+  const RenamePlan plan = PlanRename(list, options);
+  ASSERT_EQ(plan.names.size(), sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    EXPECT_EQ(plan.names[i].first, dir / sorted[i]);
+  }
+}
+
+TEST(RenameFiles, PlanFindsEveryClashAndAllowsNamesFreedEarlierInTheRun) {
+  using Pair = std::pair<std::string, std::string>;
+  TempDir dir;
+  // p001 is freed by the first entry before q's turn; p002 belongs to a file outside the list.
+  WriteFile(dir / "p002", "outsider");
+  FileList list;
+  for (const char* name : {"p001", "q", "r"}) {
+    WriteFile(dir / name, name);
+    list.push_back(dir / name);
+  }
+  RenameOptions options = Options(true, "p", false, "");
+  const RenamePlan plan = PlanRename(list, options);
+  EXPECT_EQ(plan.names, (std::vector<Pair>{{dir / "p001", dir / "p000"}, {dir / "q", dir / "p001"}}));
+  EXPECT_EQ(plan.clashes, (std::vector<Pair>{{dir / "r", dir / "p002"}}));
+
+  // Two entries to one name.
+  TempDir two;
+  FileList both = {two / "a.txt", two / "a.doc"};
+  WriteFile(both[0], "t");
+  WriteFile(both[1], "d");
+  const RenamePlan same = PlanRename(both, Options(false, "", true, "htm"));
+  EXPECT_EQ(same.names, (std::vector<Pair>{{two / "a.txt", two / "a.htm"}}));
+  EXPECT_EQ(same.clashes, (std::vector<Pair>{{two / "a.doc", two / "a.htm"}}));
+  EXPECT_EQ(FolderNames(two.path()), (Names{"a.doc", "a.txt"}));
+}
+
+TEST(RenameFiles, KeepTimesGivesTheCopyTheOldTimes) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    TempDir dir;
+    WriteFile(dir / "scan.png", "pixels");
+    SetTimesTo(dir / "scan.png", 1'500'000'000);
+    FileList list = {dir / "scan.png"};
+    RenameOptions options = Options(true, "scan", false, "");
+    options.keep_times = keep;
+    const RenameReport report = RenameFiles(list, options);
+    EXPECT_TRUE(report.all_done) << report.summary;
+    const auto times = platform::GetFileTimes(dir / "scan000.png");
+    ASSERT_TRUE(times.has_value());
+    if (keep) {
+      EXPECT_EQ(times->modified_ns, 1'500'000'000LL * 1'000'000'000);
+      EXPECT_EQ(times->accessed_ns, 1'500'000'000LL * 1'000'000'000);
+    } else {
+      EXPECT_GT(times->modified_ns, 1'500'000'000LL * 1'000'000'000);
+    }
+  }
 }
 
 }  // namespace
