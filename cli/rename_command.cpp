@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "batch/shown_name.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
@@ -35,9 +36,9 @@ batch::RenameOrder ParseOrder(const std::string& text) {
   throw EUsage(Format(msg::kBadOrder, {text}));
 }
 
-// One "OLD -> NEW" line.
+// One "OLD -> NEW" line; a name that could pass for more than one line or send control sequences is quoted.
 std::string NameLine(const std::pair<std::string, std::string>& names) {
-  return names.first + " -> " + names.second + "\n";
+  return batch::QuoteName(names.first) + " -> " + batch::QuoteName(names.second) + "\n";
 }
 
 }  // namespace
@@ -84,10 +85,8 @@ int RunRename(std::span<const std::string> args, Session& session) {
   if (options.dry_run) {
     for (const auto& names : plan.names) session.out << NameLine(names);
   } else if (!plan.clashes.empty()) {
-    std::string message;
-    for (const auto& names : plan.clashes) message += NameLine(names);
-    message += msg::kRenameClashes;
-    throw ERefused(message);
+    for (const auto& names : plan.clashes) session.err << NameLine(names);
+    throw ERefused(msg::kRenameClashes);
   }
 
   RunProgress progress(session);
