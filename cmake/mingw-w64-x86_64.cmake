@@ -15,8 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Windows 7 and later, wide-character calls only, 64-bit offsets in the C runtime as well.
-add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE _FILE_OFFSET_BITS=64)
+# Windows 7 and later, wide-character calls only, 64-bit offsets in the C runtime as well; windows.h
+# without its min and max macros, which would break std::min and std::max.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE _FILE_OFFSET_BITS=64 NOMINMAX)
 # -static takes winpthread and the C++ runtime into the executable; without it libwinpthread-1.dll is needed.
 add_link_options(-static -static-libgcc -static-libstdc++)
 

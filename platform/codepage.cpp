@@ -1,44 +1,37 @@
-// Conversion between UTF-8 and code page 932 through the C library's iconv ("CP932", the Windows variant of
-// Shift-JIS with the NEC and IBM extensions).
+// The converter's part that is the same on every system: checking typed UTF-8, the look-alike characters,
+// and the messages of a refusal.
 //
-// The C library's table already gives the canonical code for characters that the code page holds twice (NEC
-// row 13 before the IBM extensions, the IBM extensions before their NEC-selected copies), and maps a few
-// look-alikes that Japanese input methods produce (U+301C wave dash, U+2212 minus sign, U+00A5 yen sign) to
-// the codes that users mean by them.
-#include "platform/codepage.h"
-
-#include <iconv.h>
-
-#include <cerrno>
+// Japanese input methods on Linux and macOS type a few characters that look like ones of code page 932 but
+// are other code points (U+301C wave dash for U+FF5E, U+2212 minus for U+FF0D, ...). Windows' own table
+// refuses them, the C library's maps them; the program maps them alike on every system, by the table
+// below, to the code that the user means, so that a pattern typed on one system finds the same text on
+// the other.
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/codepage.h"
+#include "platform/codepage_backend.h"
 #include "platform/messages.h"
 
 namespace platform {
 
 namespace {
 
-constexpr char kReplacement[] = "\xEF\xBF\xBD";
-
-// One iconv conversion descriptor, closed at the end of the scope.
-class Converter {
- public:
-  // Opens the conversion from "from" to "to"; a missing conversion is a broken installation.
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (Ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Returns true when the conversion is available.
-  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  // The descriptor, for iconv().
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
+// A character that code page 932 holds only as its look-alike, and the code of that look-alike.
+struct LookAlike {
+  char32_t code;
+  const char* cp932;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {0x00A2, "\x81\x91"},  // ¢ cent sign, as ￠ U+FFE0
+    {0x00A3, "\x81\x92"},  // £ pound sign, as ￡ U+FFE1
+    {0x00A5, "\x5C"},      // ¥ yen sign, as the byte 5C that Japanese fonts show as a yen sign
+    {0x00AC, "\x81\xCA"},  // ¬ not sign, as ￢ U+FFE2
+    {0x2014, "\x81\x5C"},  // — em dash, as ― U+2015
+    {0x2016, "\x81\x61"},  // ‖ double vertical line, as ∥ U+2225
+    {0x203E, "\x7E"},      // ‾ overline, as the byte 7E that JIS X 0201 gives an overline
+    {0x2212, "\x81\x7C"},  // − minus sign, as － U+FF0D
+    {0x301C, "\x81\x60"},  // 〜 wave dash, as ～ U+FF5E
 };
 
 // Returns the length of the well-formed UTF-8 sequence at the start of text (1 to 4), or 0 when it is not
@@ -69,34 +62,34 @@ std::size_t Utf8Sequence(std::string_view text, char32_t& code) {
   return length;
 }
 
-// Returns whether b can start a double-byte character of code page 932.
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// Returns whether b can be the second byte of a double-byte character of code page 932.
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-// Runs iconv over in, appending to out; stops at the end of the input or at the first byte it cannot take,
-// and returns errno's value for that stop (0 at the end).
-int Convert(const Converter& converter, std::string_view& in, std::string& out) {
-  char buffer[4096];
-  while (!in.empty()) {
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    const std::size_t result = iconv(converter.get(), &src, &src_left, &dst, &dst_left);
-    const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-    out.append(buffer, sizeof buffer - dst_left);
-    in.remove_prefix(in.size() - src_left);
-    if (error != 0 && error != E2BIG) return error;
+// Returns the code page 932 code of a look-alike character, or null for any other character.
+const char* LookAlikeCode(char32_t code) {
+  for (const LookAlike& look_alike : kLookAlikes) {
+    if (look_alike.code == code) return look_alike.cp932;
   }
-  return 0;
+  return nullptr;
+}
+
+// Converts a run of characters without look-alikes through the system's converter; throws naming the
+// first character that the code page cannot hold.
+void EncodeRun(std::string_view run, std::string& out) {
+  const std::size_t failed = codepage_backend::Encode(run, out);
+  if (failed == std::string_view::npos) return;
+  char32_t code = 0;
+  const std::size_t length = Utf8Sequence(run.substr(failed), code);
+  char name[32];
+  std::snprintf(name, sizeof name, "(U+%04X)", static_cast<unsigned>(code));
+  throw ECodePageError(
+      msg::FormatMessage(msg::kNotInCodePage, "「" + std::string(run.substr(failed, length)) + "」" + name));
 }
 
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  // Checking the UTF-8 first means that any later refusal by iconv is a character the code page lacks.
+  // Checking the UTF-8 first means that any later refusal by the converter is a character the code page
+  // lacks.
+  std::string out;
+  std::size_t run_start = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t code = 0;
     const std::size_t length = Utf8Sequence(utf8.substr(i), code);
@@ -107,40 +100,17 @@ std::string Utf8ToCp932(std::string_view utf8) {
     }
     i += length;
   }
-  Converter converter("CP932", "UTF-8");
-  if (!converter.Ok()) throw ECodePageError(msg::kNoConverter);
-  std::string out;
-  std::string_view in = utf8;
-  if (Convert(converter, in, out) != 0) {
+  for (std::size_t i = 0; i < utf8.size();) {
     char32_t code = 0;
-    const std::size_t length = in.empty() ? 0 : Utf8Sequence(in, code);
-    char name[32];
-    std::snprintf(name, sizeof name, "(U+%04X)", static_cast<unsigned>(code));
-    throw ECodePageError(
-        msg::FormatMessage(msg::kNotInCodePage, "「" + std::string(in.substr(0, length)) + "」" + name));
+    const std::size_t length = Utf8Sequence(utf8.substr(i), code);
+    if (const char* look_alike = LookAlikeCode(code)) {
+      EncodeRun(utf8.substr(run_start, i - run_start), out);
+      out += look_alike;
+      run_start = i + length;
+    }
+    i += length;
   }
-  return out;
-}
-
-std::string Cp932ToUtf8(std::string_view cp932) {
-  Converter converter("UTF-8", "CP932");
-  std::string out;
-  if (!converter.Ok()) {
-    out.reserve(cp932.size());
-    for (const char c : cp932) out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : kReplacement;
-    return out;
-  }
-  std::string_view in = cp932;
-  while (!in.empty()) {
-    if (Convert(converter, in, out) == 0) break;
-    // A lead byte with a proper second byte is one character without a code, so both bytes go together;
-    // anything else is a stray byte, and the byte after it is read afresh.
-    const auto lead = static_cast<unsigned char>(in[0]);
-    const bool pair = in.size() >= 2 && IsLeadByte(lead) && IsTrailByte(static_cast<unsigned char>(in[1]));
-    out += kReplacement;
-    in.remove_prefix(pair ? 2 : 1);
-    iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
-  }
+  EncodeRun(utf8.substr(run_start), out);
   return out;
 }
 

@@ -1,9 +1,6 @@
-// Folder listing: wildcard matching, one pass over the folder, and the case-blind name order.
+// Folder listing, the part that is the same on every system: wildcard matching and the case-blind name
+// order.
 #include "platform/dir_search.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -44,23 +41,6 @@ bool PlainMatch(std::string_view mask, std::string_view name) {
   return m == mask.size();
 }
 
-// Fills in the kind of one entry; d_type saves a system call for everything that is not a link.
-void Classify(int dir_fd, const dirent& ent, FindEntry& entry) {
-  unsigned char type = ent.d_type;
-  if (type == DT_UNKNOWN) {
-    struct stat st {};
-    if (fstatat(dir_fd, ent.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-  }
-  if (type == DT_LNK) {
-    entry.is_symlink = true;
-    struct stat st {};
-    entry.is_directory = fstatat(dir_fd, ent.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-  } else {
-    entry.is_directory = type == DT_DIR;
-  }
-}
-
 }  // namespace
 
 bool MaskMatches(std::string_view mask, std::string_view name) {
@@ -80,26 +60,6 @@ bool NameLess(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return a.size() < b.size();
   // Names that differ in letter case only: a fixed order, so that a listing is the same every time.
   return a < b;
-}
-
-std::vector<FindEntry> FindEntries(const std::string& folder, const std::string& mask) {
-  std::vector<FindEntry> entries;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return entries;
-  const int dir_fd = dirfd(dir);
-  while (const dirent* ent = readdir(dir)) {
-    const std::string_view name(ent->d_name);
-    if (!MaskMatches(mask, name)) continue;
-    FindEntry entry;
-    entry.name = name;
-    entry.is_hidden = name.front() == '.';
-    Classify(dir_fd, *ent, entry);
-    entries.push_back(std::move(entry));
-  }
-  closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const FindEntry& a, const FindEntry& b) { return NameLess(a.name, b.name); });
-  return entries;
 }
 
 }  // namespace platform

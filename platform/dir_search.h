@@ -2,8 +2,8 @@
 //
 // A mask holds "*" (any run of bytes, also none) and "?" (exactly one byte); other bytes match themselves,
 // ASCII letters without regard to case. A mask that ends in ".*" also matches names without that dot, so
-// "*.*" matches every name. Names are byte strings (UTF-8 on Linux) and are never decoded; "hidden" means the
-// name begins with ".".
+// "*.*" matches every name. Names are UTF-8 byte strings and are never decoded; "hidden" means the name
+// begins with "." (on Windows also: the entry has the hidden attribute).
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@ namespace platform {
 struct FindEntry {
   std::string name;           // the entry's name within its folder, no separator
   bool is_directory = false;  // the entry is a folder, or a link that leads to one
-  bool is_hidden = false;     // the name begins with "." ("." and ".." included)
+  bool is_hidden = false;     // the name begins with "." ("." and ".." included), or the entry is hidden
   bool is_symlink = false;    // the entry itself is a symbolic link (to a folder, a file or nothing)
 };
 

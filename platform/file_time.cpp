@@ -1,46 +1,21 @@
-// Local calendar moments to UTC file times, and file times set through futimens.
+// Local calendar moments checked field by field, the same on every system.
 #include "platform/file_time.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <ctime>
 
 namespace platform {
 
-namespace {
+namespace file_time_backend {
+// Returns the UTC file time of a local moment whose fields are in range, by the system's time-zone rules;
+// nullopt for a moment that does not exist or lies outside the span.
+std::optional<std::int64_t> LocalToUtc(const LocalDateTime& local);
+}  // namespace file_time_backend
 
-constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+namespace {
 
 // Returns the number of days of month (1 to 12) in the proleptic Gregorian calendar.
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// Returns seconds and nanoseconds as a timespec, rounding towards minus infinity so that tv_nsec is never
-// negative.
-timespec ToTimespec(std::int64_t ns) {
-  std::int64_t sec = ns / kNanosPerSecond;
-  std::int64_t rest = ns % kNanosPerSecond;
-  if (rest < 0) {
-    rest += kNanosPerSecond;
-    --sec;
-  }
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(sec);
-  ts.tv_nsec = static_cast<long>(rest);
-  return ts;
-}
-
-// Returns seconds and nanoseconds as one count, or nullopt when it leaves the span.
-std::optional<std::int64_t> ToNanoseconds(std::int64_t sec, std::int64_t nsec) {
-  std::int64_t ns = 0;
-  if (__builtin_mul_overflow(sec, kNanosPerSecond, &ns) || __builtin_add_overflow(ns, nsec, &ns)) {
-    return std::nullopt;
-  }
-  return ns;
 }
 
 }  // namespace
@@ -52,53 +27,7 @@ std::optional<std::int64_t> LocalToUtcNanoseconds(const LocalDateTime& local) {
       local.millisecond < 0 || local.millisecond > 999) {
     return std::nullopt;
   }
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
-  // -1 lets the time-zone rules decide whether daylight saving time was in force on that date, so a summer
-  // date gets the summer offset even when the conversion runs in winter.
-  tm.tm_isdst = -1;
-  // mktime leaves tm_wday alone only when it fails; -1 can also be a valid result, so it cannot tell.
-  tm.tm_wday = -1;
-  const std::time_t seconds = std::mktime(&tm);
-  if (tm.tm_wday == -1) return std::nullopt;
-  return ToNanoseconds(static_cast<std::int64_t>(seconds),
-                       static_cast<std::int64_t>(local.millisecond) * 1'000'000);
-}
-
-bool SetFileTimes(const File& file, std::optional<std::int64_t> modified_ns,
-                  std::optional<std::int64_t> accessed_ns) {
-  if (!file.IsOpen()) return false;
-  timespec times[2]{};
-  if (accessed_ns) {
-    times[0] = ToTimespec(*accessed_ns);
-  } else {
-    times[0].tv_nsec = UTIME_OMIT;
-  }
-  if (modified_ns) {
-    times[1] = ToTimespec(*modified_ns);
-  } else {
-    times[1].tv_nsec = UTIME_OMIT;
-  }
-  return futimens(static_cast<int>(file.Handle()), times) == 0;
-}
-
-std::optional<FileTimes> GetFileTimes(const std::string& path) {
-  struct statx st {};
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return std::nullopt;
-  FileTimes times;
-  const auto modified = ToNanoseconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
-  const auto accessed = ToNanoseconds(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
-  if (!modified || !accessed) return std::nullopt;
-  times.modified_ns = *modified;
-  times.accessed_ns = *accessed;
-  if ((st.stx_mask & STATX_BTIME) != 0)
-    times.created_ns = ToNanoseconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
-  return times;
+  return file_time_backend::LocalToUtc(local);
 }
 
 }  // namespace platform

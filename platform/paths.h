@@ -1,6 +1,7 @@
-// Splitting and building paths. Paths are byte strings kept exactly as they come; "/" is the only separator
-// (a backslash or a colon is an ordinary byte of a name). UTF-8 continuation bytes are never "/" or ".", so a
-// byte search cannot split a character.
+// Splitting and building paths. Paths are UTF-8 byte strings kept exactly as they come. On Linux "/" is the
+// only separator (a backslash or a colon is an ordinary byte of a name); on Windows "\" and "/" both are,
+// and a full path starts with a drive ("C:\") or a server and share ("\\server\share\"). UTF-8
+// continuation bytes are never a separator or ".", so a byte search cannot split a character.
 #pragma once
 
 #include <string>
@@ -8,8 +9,15 @@
 
 namespace platform {
 
-// The separator between path components.
+// The separator the program puts between path components.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
+
+// Returns true when c separates path components ("/", and on Windows "\" too).
+bool IsPathSeparator(char c);
 
 // Returns the folder part of path without its trailing "/", except that the root stays "/": "/a/b.txt" ->
 // "/a",

@@ -39,6 +39,24 @@ TEST(Utf8ToCp932, GivesTheCanonicalCodes) {
   EXPECT_EQ(Utf8ToCp932(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(Utf8ToCp932, MapsTheLookAlikesOfInputMethodsAlikeOnEverySystem) {
+  // The C library maps these, Windows' table refuses them; the program gives both systems the same codes.
+  const std::pair<const char*, std::string> cases[] = {
+      {"\xC2\xA2", "\x81\x91"},  {"\xC2\xA3", "\x81\x92"},      {"\xC2\xA5", "\x5C"},
+      {"\xC2\xAC", "\x81\xCA"},  {"\xE2\x80\x94", "\x81\x5C"}, {"\xE2\x80\x96", "\x81\x61"},
+      {"\xE2\x80\xBE", "\x7E"},  {"\xE2\x88\x92", "\x81\x7C"}, {"\xE3\x80\x9C", "\x81\x60"},
+  };
+  for (const auto& [utf8, cp932] : cases) {
+    SCOPED_TRACE(utf8);
+    EXPECT_EQ(Utf8ToCp932(utf8), cp932);
+    // Between other text, which the system's converter takes on either side.
+    EXPECT_EQ(Utf8ToCp932(std::string("\xE3\x81\x82") + utf8 + "x"), "\x82\xA0" + cp932 + "x");
+  }
+  // Shown again, the codes give the characters of the code page's own table.
+  EXPECT_EQ(Cp932ToUtf8("\x81\x60\x81\x7C\x81\x5C\x81\x61"),
+            "\xEF\xBD\x9E\xEF\xBC\x8D\xE2\x80\x95\xE2\x88\xA5");
+}
+
 TEST(Utf8ToCp932, NamesTheCharacterOrByteItCannotTake) {
   struct Case {
     std::string utf8;

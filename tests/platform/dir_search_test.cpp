@@ -2,11 +2,10 @@
 #include "platform/dir_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -86,10 +85,20 @@ class FindEntriesTest : public ::testing::Test {
     for (const char* name : {"b.txt", "A.TXT", "c.Txt", "readme", ".hidden", "d.text", "Sub/inner.txt"}) {
       WriteFile(dir_ / name, "x");
     }
-    ASSERT_EQ(mkdir((dir_ / ".git").c_str(), 0755), 0);
-    ASSERT_EQ(symlink((dir_ / "Sub").c_str(), (dir_ / "link_dir").c_str()), 0);
-    ASSERT_EQ(symlink((dir_ / "b.txt").c_str(), (dir_ / "link.txt").c_str()), 0);
-    ASSERT_EQ(symlink((dir_ / "missing").c_str(), (dir_ / "broken.txt").c_str()), 0);
+    testsupport::MakeFolder(dir_ / ".git");
+    // Where the system makes no links (Wine), the listing is checked without them.
+    links_ = testsupport::MakeSymlink(dir_ / "Sub", dir_ / "link_dir");
+    if (links_) {
+      ASSERT_TRUE(testsupport::MakeSymlink(dir_ / "b.txt", dir_ / "link.txt"));
+      ASSERT_TRUE(testsupport::MakeSymlink(dir_ / "missing", dir_ / "broken.txt"));
+    }
+  }
+
+  // Returns names without those of the links when the system made none.
+  std::vector<std::string> Expected(std::vector<std::string> names) const {
+    if (links_) return names;
+    std::erase_if(names, [](const std::string& name) { return name.find("link") == 0 || name == "broken.txt"; });
+    return names;
   }
 
   static std::vector<std::string> Names(const std::vector<FindEntry>& entries) {
@@ -99,15 +108,16 @@ class FindEntriesTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  bool links_ = false;
 };
 
 TEST_F(FindEntriesTest, ListsMatchingNamesInCaseBlindOrder) {
   using NameList = std::vector<std::string>;
   EXPECT_EQ(Names(FindEntries(dir_.path(), "*.txt")),
-            (NameList{"A.TXT", "b.txt", "broken.txt", "c.Txt", "link.txt"}));
+            Expected(NameList{"A.TXT", "b.txt", "broken.txt", "c.Txt", "link.txt"}));
   EXPECT_EQ(Names(FindEntries(dir_.path(), "*.*")),
-            (NameList{".", "..", ".git", ".hidden", "A.TXT", "b.txt", "broken.txt", "c.Txt", "d.text",
-                      "link.txt", "link_dir", "readme", "Sub"}));
+            Expected(NameList{".", "..", ".git", ".hidden", "A.TXT", "b.txt", "broken.txt", "c.Txt", "d.text",
+                              "link.txt", "link_dir", "readme", "Sub"}));
   EXPECT_EQ(Names(FindEntries(dir_.path() + "/", "R*")), (NameList{"readme"}));
   EXPECT_EQ(Names(FindEntries(dir_.path(), "*.none")), NameList{});
 }
@@ -126,6 +136,7 @@ TEST_F(FindEntriesTest, ReportsKindHiddenAndLinks) {
   const std::vector<FindEntry> entries = FindEntries(dir_.path(), "*");
   for (const auto& [name, want] : expected) {
     SCOPED_TRACE(name);
+    if (!links_ && want.is_symlink) continue;
     const auto it =
         std::find_if(entries.begin(), entries.end(), [&](const FindEntry& e) { return e.name == name; });
     ASSERT_NE(it, entries.end());
@@ -138,7 +149,9 @@ TEST_F(FindEntriesTest, ReportsKindHiddenAndLinks) {
 TEST_F(FindEntriesTest, GivesNothingForWhatIsNoReadableFolder) {
   EXPECT_TRUE(FindEntries(dir_ / "missing", "*").empty());
   EXPECT_TRUE(FindEntries(dir_ / "b.txt", "*").empty());
-  EXPECT_TRUE(FindEntries(dir_ / "broken.txt", "*").empty());
+  if (links_) {
+    EXPECT_TRUE(FindEntries(dir_ / "broken.txt", "*").empty());
+  }
   EXPECT_TRUE(FindEntries("", "*").empty());
 }
 

@@ -2,24 +2,33 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
 #include <functional>
 
 #include "platform/errors.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
+using testsupport::EntryExists;
+using testsupport::MakeFolder;
+using testsupport::MakeSymlink;
 using testsupport::ReadFile;
+using testsupport::SetReadOnly;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
+#ifndef _WIN32
 // Runs fn in a child process and returns its exit code (or -1 when it did not exit normally).
 int RunInChild(const std::function<int()>& fn) {
   const pid_t pid = fork();
@@ -28,6 +37,7 @@ int RunInChild(const std::function<int()>& fn) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+#endif
 
 TEST(FileErrors, SayWhichFileFailed) {
   const EFOpenError open_error("/d/\xE3\x81\x82.txt");
@@ -73,9 +83,13 @@ TEST(File, ReadsLargeFilesWhole) {
 
 TEST(File, OpenReadRefusesWhatIsNoRegularFile) {
   TempDir dir;
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  MakeFolder(dir / "folder");
+  std::vector<std::string> paths = {dir / "missing", dir / "folder", std::string("")};
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);  // opening must not wait for a writer
-  for (const std::string& path : {dir / "missing", dir / "folder", dir / "fifo", std::string("")}) {
+  paths.push_back(dir / "fifo");
+#endif
+  for (const std::string& path : paths) {
     for (const ShareMode mode : {ShareMode::kShareRead, ShareMode::kNoShare}) {
       SCOPED_TRACE(path);
       try {
@@ -98,8 +112,8 @@ TEST(File, CreateMakesOrCutsAndRefusesReadOnlyFiles) {
   EXPECT_EQ(ReadFile(dir / "fresh"), "");
 
   WriteFile(dir / "read_only", "keep");
-  ASSERT_EQ(chmod((dir / "read_only").c_str(), 0444), 0);
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  SetReadOnly(dir / "read_only");
+  MakeFolder(dir / "folder");
   for (const std::string& path : {dir / "read_only", dir / "folder", dir / "no/such/folder/f"}) {
     SCOPED_TRACE(path);
     try {
@@ -125,7 +139,7 @@ TEST(File, OpenForWriteKeepsContentAndGivesInvalidFileOnFailure) {
   EXPECT_TRUE(File::OpenForWrite(dir / "new").IsOpen());  // made when missing
   EXPECT_EQ(ReadFile(dir / "new"), "");
 
-  ASSERT_EQ(chmod((dir / "f").c_str(), 0444), 0);
+  SetReadOnly(dir / "f");
   EXPECT_FALSE(File::OpenForWrite(dir / "f").IsOpen());
   EXPECT_FALSE(File::OpenForWrite(dir / "no/such/f").IsOpen());
   EXPECT_EQ(File::OpenForWrite(dir / "no/such/f").Handle(), kNoHandle);
@@ -134,8 +148,8 @@ TEST(File, OpenForWriteKeepsContentAndGivesInvalidFileOnFailure) {
 TEST(File, OpenForWriteCanRefuseToFollowALink) {
   TempDir dir;
   WriteFile(dir / "f", "content");
-  ASSERT_EQ(symlink("f", (dir / "link").c_str()), 0);
-  ASSERT_EQ(symlink("gone", (dir / "dangling").c_str()), 0);
+  if (!MakeSymlink("f", dir / "link")) GTEST_SKIP() << "this system makes no symbolic links (Wine does not)";
+  ASSERT_TRUE(MakeSymlink("gone", dir / "dangling"));
 
   struct Case {
     const char* name;
@@ -150,13 +164,13 @@ TEST(File, OpenForWriteCanRefuseToFollowALink) {
     EXPECT_EQ(is_link, c.is_link) << c.name;
   }
   // Refusing the link made nothing where the dangling one points, and a read-only file is no link.
-  EXPECT_NE(access((dir / "gone").c_str(), F_OK), 0);
-  ASSERT_EQ(chmod((dir / "f").c_str(), 0444), 0);
+  EXPECT_FALSE(EntryExists(dir / "gone"));
+  SetReadOnly(dir / "f");
   bool is_link = true;
   EXPECT_FALSE(File::OpenForWrite(dir / "f", &is_link).IsOpen());
   EXPECT_FALSE(is_link);
   // Without the flag a link is followed as before.
-  ASSERT_EQ(chmod((dir / "f").c_str(), 0644), 0);
+  SetReadOnly(dir / "f", false);
   EXPECT_TRUE(File::OpenForWrite(dir / "link").IsOpen());
 }
 
@@ -174,13 +188,15 @@ TEST(File, OpenToReplaceReadsAndWritesOnlyARegularFileThatNobodyHolds) {
   EXPECT_EQ(ReadFile(dir / "f"), "Content");
 
   WriteFile(dir / "read-only", "r");
-  ASSERT_EQ(chmod((dir / "read-only").c_str(), 0444), 0);
-  ASSERT_EQ(symlink("f", (dir / "link").c_str()), 0);
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-  for (const char* name : {"read-only", "link", "folder", "missing"}) {
+  SetReadOnly(dir / "read-only");
+  MakeFolder(dir / "folder");
+  std::vector<std::string> refused = {"read-only", "folder", "missing"};
+  // Where the system makes no links (Wine), the other cases still count.
+  if (MakeSymlink("f", dir / "link")) refused.push_back("link");
+  for (const std::string& name : refused) {
     EXPECT_FALSE(File::OpenToReplace(dir / name).IsOpen()) << name;
   }
-  EXPECT_NE(access((dir / "missing").c_str(), F_OK), 0);  // never made
+  EXPECT_FALSE(EntryExists(dir / "missing"));  // never made
   // A reader that shares the file keeps it from being held.
   const File reader = File::OpenRead(dir / "f", ShareMode::kShareRead);
   EXPECT_FALSE(File::OpenToReplace(dir / "f").IsOpen());
@@ -189,14 +205,19 @@ TEST(File, OpenToReplaceReadsAndWritesOnlyARegularFileThatNobodyHolds) {
 TEST(File, WriteThroughAReadOpenFails) {
   TempDir dir;
   WriteFile(dir / "f", "content");
-  File file = File::OpenRead(dir / "f", ShareMode::kNoShare);
-  EXPECT_THROW(file.Write("x"), EWriteError);
-  File invalid;
-  EXPECT_THROW(invalid.Write("x"), EWriteError);
+  {
+    File file = File::OpenRead(dir / "f", ShareMode::kNoShare);
+    EXPECT_THROW(file.Write("x"), EWriteError);
+    File invalid;
+    EXPECT_THROW(invalid.Write("x"), EWriteError);
+  }
   EXPECT_EQ(ReadFile(dir / "f"), "content");
 }
 
 TEST(File, WriteFailsWhenTheDiskTakesNoMore) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file-size limit (setrlimit) in a child process, which Windows does not have";
+#else
   // A file-size limit makes writes stop part-way, as a full disk does; the partial write comes first.
   TempDir dir;
   const std::string path = dir / "f";
@@ -214,6 +235,7 @@ TEST(File, WriteFailsWhenTheDiskTakesNoMore) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(path), std::string(10, 'x'));
+#endif
 }
 
 // How a test plays another program that has the file open.
@@ -275,13 +297,15 @@ TEST(FileSharing, OnlySharedReadersMeetAndHeldFilesAreNeverCut) {
         File held = Hold(holder, path);
         ASSERT_TRUE(held.IsOpen());
         EXPECT_EQ(Try(attempt, path), holder == Holder::kSharedReader && attempt == Attempt::kOpenShared);
-        EXPECT_EQ(ReadFile(path), "content");
       }
+      // Read once the holder is gone: on Windows the test's own reading is refused while it holds the file.
+      EXPECT_EQ(ReadFile(path), "content");
       EXPECT_TRUE(Try(attempt, path)) << "the lock outlived its File";
     }
   }
 }
 
+#ifndef _WIN32
 // Another process that opens a file and keeps it open until Release() or destruction.
 class OtherProcess {
  public:
@@ -366,6 +390,7 @@ TEST(FileSharing, ExclusiveReadWithoutWriteAccessStillRefusesOthers) {
   EXPECT_THROW(File::Create(path), EFCreateError);
   EXPECT_EQ(ReadFile(path), "content");
 }
+#endif
 
 }  // namespace
 }  // namespace platform

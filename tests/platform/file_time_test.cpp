@@ -2,6 +2,9 @@
 #include "platform/file_time.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -15,7 +18,41 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 constexpr std::int64_t kSecond = 1'000'000'000;
+#ifdef _WIN32
+// Windows keeps file times in units of 100 nanoseconds.
+constexpr std::int64_t kFileTimeUnit = 100;
+#else
+constexpr std::int64_t kFileTimeUnit = 1;
+#endif
 
+// Returns ns as the file system keeps it: rounded down to its unit.
+std::int64_t AsKept(std::int64_t ns) {
+  const std::int64_t rest = ns % kFileTimeUnit;
+  return ns - (rest < 0 ? rest + kFileTimeUnit : rest);
+}
+
+#ifdef _WIN32
+// Windows converts by the system's time zone, which a process cannot change for itself (Wine takes it from
+// TZ when it starts; ctest --preset windows sets TZ=Europe/Berlin). The object only tells whether the zone
+// in force is the one asked for, by its offsets in minutes west of UTC.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    TIME_ZONE_INFORMATION info;
+    const DWORD kind = GetTimeZoneInformation(&info);
+    const std::string name = zone;
+    if (name == "UTC") {
+      matches_ = info.Bias == 0 && (kind == TIME_ZONE_ID_UNKNOWN || info.DaylightBias == 0);
+    } else if (name == "Europe/Berlin") {
+      matches_ = info.Bias == -60 && info.DaylightBias == -60 && info.DaylightDate.wMonth == 3;
+    }
+  }
+  bool Matches() const { return matches_; }
+
+ private:
+  bool matches_ = false;
+};
+#else
 // Sets TZ for the life of the object and restores what was there before.
 class ScopedTimeZone {
  public:
@@ -32,13 +69,16 @@ class ScopedTimeZone {
     }
     tzset();
   }
+  bool Matches() const { return true; }
 
  private:
   std::optional<std::string> old_;
 };
+#endif
 
 TEST(LocalToUtcNanoseconds, AppliesTheOffsetInForceOnThatDate) {
   ScopedTimeZone zone("Europe/Berlin");
+  if (!zone.Matches()) GTEST_SKIP() << "the system's time zone is not Central European time";
   struct Case {
     LocalDateTime local;
     std::int64_t utc_seconds;
@@ -77,7 +117,9 @@ TEST(LocalToUtcNanoseconds, RefusesFieldsOutOfRangeAndMomentsOutsideTheSpan) {
                                     << local.millisecond);
     EXPECT_FALSE(LocalToUtcNanoseconds(local).has_value());
   }
-  EXPECT_EQ(LocalToUtcNanoseconds({2262, 1, 1, 0, 0, 0, 0}), std::int64_t{9'214'646'400} * kSecond);
+  if (zone.Matches()) {
+    EXPECT_EQ(LocalToUtcNanoseconds({2262, 1, 1, 0, 0, 0, 0}), std::int64_t{9'214'646'400} * kSecond);
+  }
 }
 
 TEST(SetFileTimes, ChangesOnlyTheTimesGiven) {
@@ -93,8 +135,8 @@ TEST(SetFileTimes, ChangesOnlyTheTimesGiven) {
   }
   auto times = GetFileTimes(path);
   ASSERT_TRUE(times.has_value());
-  EXPECT_EQ(times->modified_ns, t2);
-  EXPECT_EQ(times->accessed_ns, t1);
+  EXPECT_EQ(times->modified_ns, AsKept(t2));
+  EXPECT_EQ(times->accessed_ns, AsKept(t1));
   {
     File file = File::OpenForWrite(path);
     ASSERT_TRUE(SetFileTimes(file, std::nullopt, t2));
@@ -102,8 +144,22 @@ TEST(SetFileTimes, ChangesOnlyTheTimesGiven) {
   }
   times = GetFileTimes(path);
   ASSERT_TRUE(times.has_value());
-  EXPECT_EQ(times->modified_ns, t2);
-  EXPECT_EQ(times->accessed_ns, t2);
+  EXPECT_EQ(times->modified_ns, AsKept(t2));
+  EXPECT_EQ(times->accessed_ns, AsKept(t2));
+}
+
+TEST(SetFileTimes, HandsTheCreationTimeToTheSystemWhereItCanBeSet) {
+  TempDir dir;
+  WriteFile(dir / "f", "x");
+  const File file = File::OpenForWrite(dir / "f");
+  const std::int64_t created = 1'700'000'000 * kSecond + 123'456'789;
+  EXPECT_EQ(SetFileTimes(file, std::nullopt, std::nullopt, created), kCanSetCreationTime);
+  if (!kCanSetCreationTime) return;
+  // Checked at the hand-over: Wine does not keep creation times. The system's unit is 100 ns.
+  const HandedFileTimes handed = LastHandedFileTimes();
+  EXPECT_EQ(handed.created_ns, AsKept(created));
+  EXPECT_FALSE(handed.modified_ns.has_value());
+  EXPECT_FALSE(handed.accessed_ns.has_value());
 }
 
 TEST(SetFileTimes, FailsWithoutAnOpenFile) {

@@ -2,8 +2,10 @@
 #include "platform/later_close.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ TEST(CloseLater, EveryFileIsClosedOnceTheWaitReturns) {
 }
 
 TEST(CloseLater, AForkedChildClosesWithoutItsParentsClosers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no fork";
+#else
   TempDir dir;
   ASSERT_EQ(StillHeldAfterWaiting(dir, 20), 0);  // the parent now has closer threads
   const pid_t pid = fork();
@@ -55,6 +60,7 @@ TEST(CloseLater, AForkedChildClosesWithoutItsParentsClosers) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

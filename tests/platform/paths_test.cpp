@@ -2,13 +2,15 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/file_info.h"
 
 namespace platform {
 namespace {
 
+#ifndef _WIN32
 TEST(PathSplitting, FollowsTheLastSeparatorAndTheLastDotOfTheName) {
   struct Case {
     std::string path, dir, file_path, name, ext;
@@ -89,9 +91,8 @@ TEST(ExpandLongPath, MakesAbsoluteAndLexicallyNormal) {
 }
 
 TEST(ExpandLongPath, UsesTheCurrentFolderForRelativeArguments) {
-  char buffer[4096];
-  ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-  const std::string current = buffer;
+  const std::u8string current_u8 = std::filesystem::current_path().u8string();
+  const std::string current(current_u8.begin(), current_u8.end());
   EXPECT_EQ(ExpandLongPath("some/../name"), ExpandLongPath("name", current));
   EXPECT_EQ(ExpandLongPath("/tmp/./x"), "/tmp/x");
 }
@@ -103,6 +104,72 @@ TEST(ProgramFolder, IsTheAbsoluteFolderOfTheRunningExecutable) {
   EXPECT_NE(folder.back(), '/');
   EXPECT_TRUE(FileExists(folder + "/platform_tests"));
 }
+#else
+TEST(PathSplitting, TakesBothSeparatorsAndKeepsTheRootsSeparator) {
+  struct Case {
+    std::string path, dir, file_path, name, ext;
+  };
+  const Case cases[] = {
+      {"C:\\a\\b.txt", "C:\\a", "C:\\a\\", "b.txt", ".txt"},
+      {"C:\\b.txt", "C:\\", "C:\\", "b.txt", ".txt"},
+      {"C:/a/b.txt", "C:/a", "C:/a/", "b.txt", ".txt"},
+      {"C:\\a/b\\c.d.e", "C:\\a/b", "C:\\a/b\\", "c.d.e", ".e"},
+      {"\\\\srv\\share\\d.old\\README", "\\\\srv\\share\\d.old", "\\\\srv\\share\\d.old\\", "README", ""},
+      {"b.txt", "", "", "b.txt", ".txt"},
+      {"C:\\\xE3\x83\x87\\\xE3\x82\xBD.txt", "C:\\\xE3\x83\x87", "C:\\\xE3\x83\x87\\", "\xE3\x82\xBD.txt", ".txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtractFileDir(c.path), c.dir);
+    EXPECT_EQ(ExtractFilePath(c.path), c.file_path);
+    EXPECT_EQ(ExtractFileName(c.path), c.name);
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+  }
+  EXPECT_EQ(IncludeTrailingSeparator("C:\\a"), "C:\\a\\");
+  EXPECT_EQ(IncludeTrailingSeparator("C:/a/"), "C:/a/");
+  EXPECT_EQ(ChangeFileExt("C:\\d.old\\README", ".htm"), "C:\\d.old\\README.htm");
+}
+
+TEST(ExpandLongPath, KnowsDrivesSharesAndBothSeparators) {
+  struct Case {
+    std::string arg, expected;
+  };
+  const Case cases[] = {
+      {"x.txt", "C:\\u\\x.txt"},
+      {"sub/./x.txt", "C:\\u\\sub\\x.txt"},
+      {"..\\..\\..\\x", "C:\\x"},  // nothing above the drive's root
+      {"sub\\", "C:\\u\\sub\\"},
+      {"D:/a//b/../c", "D:\\a\\c"},
+      {"d:\\", "d:\\"},
+      {"\\top", "C:\\top"},  // the root of the current folder's drive
+      {"C:rel", "C:\\u\\rel"},  // relative to the current folder of its own drive
+      {"E:rel", "E:\\rel"},
+      {"\\\\srv\\share\\a\\..\\..\\b", "\\\\srv\\share\\b"},  // the share is the root
+      {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\a\\..\\b"},  // taken by the system as it is
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(ExpandLongPath(c.arg, "C:\\u"), c.expected);
+  }
+  EXPECT_EQ(ExpandLongPath("\\x", "\\\\srv\\share\\dir"), "\\\\srv\\share\\x");
+}
+
+TEST(ExpandLongPath, UsesTheCurrentFolderForRelativeArguments) {
+  const std::u8string current_u8 = std::filesystem::current_path().u8string();
+  const std::string current(current_u8.begin(), current_u8.end());
+  EXPECT_EQ(ExpandLongPath("some/../name"), ExpandLongPath("name", current));
+  EXPECT_EQ(ExpandLongPath("C:/temp/./x"), "C:\\temp\\x");
+}
+
+TEST(ProgramFolder, IsTheAbsoluteFolderOfTheRunningExecutable) {
+  const std::string folder = ProgramFolder();
+  ASSERT_GE(folder.size(), 3u);
+  EXPECT_EQ(folder[1], ':');
+  EXPECT_NE(folder.back(), '\\');
+  EXPECT_TRUE(FileExists(folder + "\\platform_tests.exe"));
+}
+#endif
 
 }  // namespace
 }  // namespace platform

@@ -2,11 +2,18 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
 #include <cstdlib>
 #include <optional>
 
@@ -18,6 +25,44 @@ namespace {
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
+#ifdef _WIN32
+// The guard is a mutex: a thread that owns it stands for another copy of the program, as ownership is per
+// thread, and a thread that ends without releasing it abandons it as a killed process does.
+TEST(SingleInstance, AMutexOwnedElsewhereIsHeldUntilItsOwnerEndsWithoutReleasingIt) {
+  const std::string name = "GuardTest-" + std::to_string(GetCurrentProcessId());
+  HANDLE owned = nullptr;
+  HANDLE owner_may_end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE owner_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread owner([&] {
+    owned = CreateMutexW(nullptr, TRUE, std::wstring(name.begin(), name.end()).c_str());
+    SetEvent(owner_ready);
+    WaitForSingleObject(owner_may_end, INFINITE);
+  });
+  WaitForSingleObject(owner_ready, INFINITE);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(AcquireSingleInstance(name), GuardResult::kHeldElsewhere);
+  SetEvent(owner_may_end);
+  owner.join();
+  EXPECT_EQ(AcquireSingleInstance(name), GuardResult::kAcquired);  // abandoned, then taken over
+  EXPECT_EQ(AcquireSingleInstance(name), GuardResult::kHeldElsewhere);  // a second call of this process
+  EXPECT_EQ(AcquireSingleInstance(name + "-other"), GuardResult::kAcquired);  // names are separate guards
+  EXPECT_EQ(AcquireSingleInstance(""), GuardResult::kFailed);
+  CloseHandle(owned);
+  CloseHandle(owner_may_end);
+  CloseHandle(owner_ready);
+}
+
+TEST(PreparePrivateFolder, MakesAFolderAndRefusesFiles) {
+  TempDir dir;
+  EXPECT_TRUE(PreparePrivateFolder(dir / "made"));
+  EXPECT_TRUE(PreparePrivateFolder(dir / "made"));  // found again
+  WriteFile(dir / "file", "");
+  for (const std::string& path : {dir / "file", dir / "missing\\deeper", std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(PreparePrivateFolder(path));
+  }
+}
+#else
 // Points XDG_RUNTIME_DIR at a folder (or removes it) for the life of the object, then restores it.
 class ScopedRuntimeDir {
  public:
@@ -161,6 +206,7 @@ TEST(PreparePrivateFolder, AcceptsOnlyOurOwnClosedFolder) {
     EXPECT_FALSE(PreparePrivateFolder(dir / "foreign"));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace platform

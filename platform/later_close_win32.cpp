@@ -1,0 +1,11 @@
+// Closing replaced files on Windows: a file must be let go of before it can be replaced at all, so
+// nothing is left to close after the replacement, and the files handed over are closed at once.
+#include "platform/later_close.h"
+
+namespace platform {
+
+void CloseLater(File file) { file = File(); }
+
+void WaitForLaterCloses() {}
+
+}  // namespace platform
