@@ -34,6 +34,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(app::msg::kAppTitle));
   QApplication::setWindowIcon(app::AppIcon());
+  // Lets the desktop match the window with the installed entry (its name and icon in the task bar).
+  QGuiApplication::setDesktopFileName(QStringLiteral(ZORVAN_DESKTOP_ID));
   app::InstallQtTranslations(application, QLocale::system().uiLanguages(),
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   QFont font(QStringLiteral("IPAPGothic"));

@@ -10,10 +10,13 @@ if [ "$preset" = windows ]; then
   exec scripts/setup-windows.sh
 fi
 
+# librsvg2-bin renders the icons; desktop-file-utils, appstream and man-db check the desktop entry, the
+# metainfo and the manual pages in the tests.
 packages=(g++ cmake ninja-build pkg-config git python3
           libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
           fonts-ipafont-gothic xvfb xauth
+          librsvg2-bin desktop-file-utils appstream man-db
           clang libclang-rt-14-dev llvm)
 scripts/install-packages.sh "${packages[@]}"
 
