@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UBSan and runs every test, then cross-builds for Windows and
-# runs the Windows tests under Wine; ends with ctest's summary of the Windows leg. Arguments go to both ctest
+# Builds everything with AddressSanitizer and UBSan and runs every test, tests the Debian packages
+# (scripts/package-test.sh), then cross-builds for Windows and runs the Windows tests under Wine; ends with ctest's summary of the Windows leg. Arguments go to both ctest
 # runs (for example -R NAME).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh debug
 ctest --preset debug -j "$(nproc)" "$@"
+# The Debian packages as a user gets them (a few minutes); skipped when only some tests were asked for.
+if [ $# -eq 0 ]; then scripts/package-test.sh; fi
 scripts/setup.sh windows
 ctest --preset windows -j "$(nproc)" "$@"
