@@ -135,9 +135,13 @@ def check_completion(completion, commands, command_help):
         for option in sorted(offered - shown):
             problems.append(f"{label}: offers {option} for {command}, "
                             f"which `zorvan-batch {command} --help` does not show")
-    # A file argument is left to bash's own file-name completion.
-    if offered := completions(completion, ["zorvan-batch", commands[0] if commands else "replace", "x"]):
-        problems.append(f"{label}: offers {sorted(offered)} for a file argument instead of file names")
+    # A file argument is left to bash's own file-name completion, also one that begins with "-" after the
+    # first argument or after "--", where options have ended.
+    command = commands[0] if commands else "replace"
+    for words in (["x"], ["x", "-"], ["--", "-"]):
+        if offered := completions(completion, ["zorvan-batch", command, *words]):
+            problems.append(f"{label}: offers {sorted(offered)} after `zorvan-batch {command} "
+                            f"{' '.join(words[:-1])}` instead of file names")
 
 
 def main():
