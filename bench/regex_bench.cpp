@@ -67,6 +67,27 @@ void ReplaceAllOnCorpus(benchmark::State& state, const std::string& pattern) {
   state.counters["matches"] = matches;
 }
 
+// Replaces every match of pattern in the corpus by templ, with group references on or off: the cost of
+// resolving the groups inside each match against the same job without them.
+void ReplaceWithGroupsOnCorpus(benchmark::State& state, const std::string& pattern, const std::string& templ,
+                               bool groups) {
+  regex::TAWKStr awk;
+  awk.SetLineSeparator(regex::mcls_CRLF);
+  awk.SetUseGroups(groups);
+  awk.SetRegExp(pattern);
+  int matches = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = Corpus();
+    state.ResumeTiming();
+    matches = awk.ReplaceAll(templ, text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Corpus().size()));
+  state.counters["matches"] = matches;
+}
+
 // Replaces every match of pattern in the corpus by "[&]", passing the new text on in pieces that are
 // dropped: the cost of making it without holding it whole.
 void ReplaceAllToOnCorpus(benchmark::State& state, const std::string& pattern) {
@@ -191,6 +212,16 @@ int main(int argc, char** argv) {
                                       {"Count/five_words", "error|server|backup|data|system"},
                                       {"Count/c_path", "C:.*\\.txt"}}) {
     benchmark::RegisterBenchmark(name, CountOnCorpus, pattern)->Unit(benchmark::kMillisecond);
+  }
+  // Each pair sets a template with a group reference against the same job without groups.
+  for (const auto& [name, pattern] : {std::pair<std::string, std::string>{"digits", "([0-9]+)"},
+                                      std::pair<std::string, std::string>{"c_path", "C:(.*)\\.txt"}}) {
+    benchmark::RegisterBenchmark("Groups/" + name + "/without", ReplaceWithGroupsOnCorpus, pattern,
+                                 std::string("<&>"), false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Groups/" + name + "/with", ReplaceWithGroupsOnCorpus, pattern,
+                                 std::string("<\\1>"), true)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("ReplaceAllTo/digits", ReplaceAllToOnCorpus, std::string("[0-9]+"))
       ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+#include "cli/messages.h"
+
 namespace cli {
 
 RunProgress::RunProgress(const Session& session)
@@ -28,6 +30,12 @@ void WriteSummary(std::ostream& out, std::string_view summary) {
 
 void RequirePassed(batch::ValidationFailure failure) {
   if (failure != batch::ValidationFailure::kNone) throw ERefused(batch::ValidationMessage(failure));
+}
+
+void CheckGroupsOption(const ParsedArgs& parsed, bool use_regexp) {
+  if (!parsed.Has("--groups")) return;
+  if (!use_regexp) throw EUsage(Format(msg::kNeedsOption, {"--groups", "--regex"}));
+  if (parsed.Has("--fuzzy")) throw EUsage(Format(msg::kConflictingOptions, {"--groups", "--fuzzy"}));
 }
 
 int StatusOf(const batch::RunReport& report) { return report.all_done ? kExitDone : kExitFailed; }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "batch/operations.h"
+#include "cli/arguments.h"
 #include "cli/run.h"
 
 namespace cli {
@@ -70,6 +71,9 @@ class RunProgress {
 void WriteSummary(std::ostream& out, std::string_view summary);
 // Throws ERefused with the check's message unless it passed.
 void RequirePassed(batch::ValidationFailure failure);
+// Throws EUsage when --groups is given without --regex, or with --fuzzy, whose widened characters would be
+// counted among the groups.
+void CheckGroupsOption(const ParsedArgs& parsed, bool use_regexp);
 // Returns the status of a run that ended with this report.
 int StatusOf(const batch::RunReport& report);
 

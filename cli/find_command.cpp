@@ -32,7 +32,7 @@ struct NotShiftJisText {};
 constexpr OptionSpec kFindOptions[] = {{"--regex", false},      {"--fuzzy", false}, {"--raw", false},
                                        {"--line-sep", true},    {"--count", false}, {"--ext", true},
                                        {"--pattern-file", true}, {"--null", false},
-                                       {"-0", false}};
+                                       {"-0", false},            {"--groups", false}};
 
 // Returns the line separator named by --line-sep (crlf when it is not given).
 regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
@@ -64,6 +64,22 @@ class MatchSink {
     if (count_ == 1) progress_.BeforeOutput();
     session_.out << shown_path_ << '\t' << (base_ + start) << '\t' << (base_ + end) << record_end_;
   }
+  // Takes a match with its groups (offsets of the joined text, never mapped): the groups' offsets follow
+  // the match's in the record, "-" for a group that took no part in it.
+  void TakeWithGroups(const regex::TREGroupSpans& spans) {
+    ++count_;
+    if (count_only_) return;
+    if (count_ == 1) progress_.BeforeOutput();
+    session_.out << shown_path_;
+    for (const auto& span : spans) {
+      if (span) {
+        session_.out << '\t' << (base_ + span->start) << '\t' << (base_ + span->end);
+      } else {
+        session_.out << "\t-\t-";
+      }
+    }
+    session_.out << record_end_;
+  }
   // Makes the offsets that follow relative to a piece that begins at base; with map, they are mapped to
   // the piece's stored bytes first.
   void StartPiece(std::size_t base, RawOffsetMap* map) {
@@ -89,7 +105,10 @@ class MatchSink {
 void FindInText(std::string_view text, bool last, const regex::TAWKStr& awk, std::string_view plain,
                 MatchSink& sink) {
   const auto take = [&sink](std::size_t start, std::size_t end) { sink.Take(start, end); };
-  if (plain.empty()) {
+  if (plain.empty() && awk.UseGroups()) {
+    awk.ForEachMatchWithGroups(text, [&sink](const regex::TREGroupSpans& spans) { sink.TakeWithGroups(spans); },
+                               !last);
+  } else if (plain.empty()) {
     awk.ForEachMatch(text, take, !last);
   } else {
     ForEachPlain(text, plain, take);
@@ -152,6 +171,11 @@ int RunFind(std::span<const std::string> args, Session& session) {
   }
   const bool use_regexp = parsed.Has("--regex");
   if (parsed.Has("--fuzzy") && !use_regexp) throw EUsage(Format(msg::kNeedsOption, {"--fuzzy", "--regex"}));
+  CheckGroupsOption(parsed, use_regexp);
+  // Groups are offsets in the joined text; the stored bytes' map walks whole matches only.
+  if (parsed.Has("--groups") && parsed.Has("--raw")) {
+    throw EUsage(Format(msg::kConflictingOptions, {"--groups", "--raw"}));
+  }
   const regex::TMatchCORE_LineSeparator separator = LineSeparatorOption(parsed);
   const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
   std::span<const std::string> operands = parsed.operands;
@@ -174,6 +198,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
   awk.SetLineSeparator(separator);
   if (use_regexp) {
     awk.SetUseFuzzyCharDic(parsed.Has("--fuzzy"));
+    awk.SetUseGroups(parsed.Has("--groups"));
     awk.SetRegExp(pattern);
   }
   const bool raw = parsed.Has("--raw");

@@ -16,7 +16,7 @@ namespace {
 constexpr OptionSpec kReplaceOptions[] = {
     {"--regex", false}, {"--fuzzy", false},   {"--backup", true},       {"--no-backup", false},
     {"--ext", true},    {"--dry-run", false}, {"--pattern-file", true}, {"--replacement-file", true},
-    {"--null", false},  {"-0", false},
+    {"--null", false},  {"-0", false},        {"--groups", false},
 };
 
 }  // namespace
@@ -33,6 +33,7 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   if (parsed.Has("--fuzzy") && !parsed.Has("--regex")) {
     throw EUsage(Format(msg::kNeedsOption, {"--fuzzy", "--regex"}));
   }
+  CheckGroupsOption(parsed, parsed.Has("--regex"));
   const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
   const std::optional<std::string> replacement_file = parsed.Value("--replacement-file");
   std::span<const std::string> operands = parsed.operands;
@@ -69,8 +70,9 @@ int RunReplace(std::span<const std::string> args, Session& session) {
     // A pattern or template that the engine refuses is found here, before any file is touched: the
     // template is expanded once for an empty match, which meets every escape it holds.
     awk.SetUseFuzzyCharDic(parsed.Has("--fuzzy"));
+    awk.SetUseGroups(parsed.Has("--groups"));
     awk.SetRegExp(options.search);
-    regex::TAWKStr::ExpandReplacement(options.replacement, "");
+    awk.CheckTemplate(options.replacement);
   }
 
   RunProgress progress(session);

@@ -28,6 +28,9 @@ inline constexpr char kBadCharClass[] = "不正なキャラクタクラス指定
 // Internal check of the parse tree: a union without both operands.
 inline constexpr char kParseTreeFatal[] = "TREParseTree : 致命的エラー";
 
+// A template refers to a group that the pattern does not have.
+inline constexpr char kNoSuchGroup[] = "置換文字列が、正規表現にない括弧（グループ）を参照しています。";
+
 // Compiling a pattern would need more automaton states or memory than the engine allows.
 inline constexpr char kPatternTooComplex[] = "正規表現が複雑すぎます。";
 // Internal check of the NFA construction: a parse-tree node of an unknown kind.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "regex/re_char.h"
+#include "regex/messages.h"
 #include "regex/re_fuzzy_dic.h"
 
 namespace regex {
@@ -174,6 +175,65 @@ class Replacement {
   std::size_t fixed_ = 0;
 };
 
+// One piece of a template that refers to groups: bytes, then the text of a group (none for -1).
+struct GroupPiece {
+  std::string bytes;
+  int group = -1;
+};
+
+// Returns the pieces of templ, where "\0" to "\9" refer to the whole match and groups 1 to 9 and "&" to
+// the whole match; throws for a faulty template and for a group beyond group_count.
+std::vector<GroupPiece> PrepareGroupTemplate(std::string_view templ, std::size_t group_count) {
+  std::vector<GroupPiece> pieces;
+  const int length = static_cast<int>(templ.size());
+  int segment_start = 1;
+  // The text between two group references is an ordinary template, its errors placed in the whole one.
+  const auto add_segment = [&](int segment_end) {
+    std::vector<std::string> parts;
+    try {
+      parts = PrepareTemplate(templ.substr(static_cast<std::size_t>(segment_start - 1),
+                                           static_cast<std::size_t>(segment_end - segment_start)));
+    } catch (const ERegExpParser& e) {
+      throw ERegExpParser(e.what(), e.ErrorPos() + segment_start - 1);
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      pieces.push_back({std::move(parts[i]), i + 1 < parts.size() ? 0 : -1});
+    }
+  };
+  int index = 1;
+  while (index <= length) {
+    const int at = index;
+    if (GetChar(templ, index) != '\\' || index > length) continue;
+    const TREChar next = GetChar(templ, index);
+    if (next < '0' || next > '9') continue;
+    const auto group = static_cast<std::size_t>(next - '0');
+    if (group > group_count) throw ERegExpParser(kNoSuchGroup, at);
+    add_segment(at);
+    pieces.back().group = static_cast<int>(group);
+    segment_start = index;
+  }
+  add_segment(length + 1);
+  return pieces;
+}
+
+// The replacement of a match from a template that refers to groups.
+class GroupReplacement {
+ public:
+  explicit GroupReplacement(std::vector<GroupPiece> pieces) : pieces_(std::move(pieces)) {}
+  // Appends the replacement of the match whose groups are spans, in text, to out.
+  void AppendTo(std::string& out, std::string_view text, const TREGroupSpans& spans) const {
+    for (const GroupPiece& piece : pieces_) {
+      out += piece.bytes;
+      if (piece.group < 0) continue;
+      const std::optional<MatchSpan>& span = spans[static_cast<std::size_t>(piece.group)];
+      if (span) out.append(text, span->start, span->end - span->start);
+    }
+  }
+
+ private:
+  std::vector<GroupPiece> pieces_;
+};
+
 }  // namespace
 
 TAWKStr::TAWKStr() { FuzzyCharDicList().push_back(&FuzzyCharDic()); }
@@ -195,6 +255,48 @@ void TAWKStr::SetUseSynonymDic(bool value) {
 void TAWKStr::AssignRegExp(std::string_view value) {
   TMatchCORE::AssignRegExp(value);
   search_proc_ = HasLineHead() || HasLineTail() ? &TMatchCORE::SearchAtLineHead : &TMatchCORE::SearchSimple;
+  // The groups are read from the pattern the search compiled, so that both see the same language.
+  group_matcher_.reset();
+  if (use_groups_) group_matcher_ = std::make_unique<TREGroupMatcher>(CacheKey(CurrentIndex()));
+}
+
+void TAWKStr::SetUseGroups(bool value) {
+  use_groups_ = value;
+  AssignRegExp(RegExp());
+}
+
+void TAWKStr::CheckTemplate(std::string_view templ) const {
+  if (group_matcher_) {
+    PrepareGroupTemplate(templ, group_matcher_->GroupCount());
+  } else {
+    PrepareTemplate(templ);
+  }
+}
+
+bool TAWKStr::BeginsLine(std::string_view searched, std::size_t start) {
+  return start == 0 || (searched[start - 1] == '\n' && !IsTrailByte(searched.data(), searched.data() + start - 1));
+}
+
+void TAWKStr::ResolveGroups(std::string_view text, std::size_t start, std::size_t end, TREGroupSpans& spans) const {
+  const std::string_view searched = text.substr(0, TextEnd(text));
+  if (!group_matcher_) {
+    spans.assign(1, MatchSpan{start, end});
+    return;
+  }
+  const unsigned char separator = LineSeparator() == mcls_CRLF ? '\r' : '\n';
+  group_matcher_->Resolve(searched, MatchSpan{start, end}, BeginsLine(searched, start), separator, spans);
+}
+
+int TAWKStr::ForEachMatchWithGroups(std::string_view text, const std::function<void(const TREGroupSpans&)>& f,
+                                    bool more_follows) const {
+  TREGroupSpans spans;
+  return WalkMatches(
+      text,
+      [&](std::size_t start, std::size_t end) {
+        ResolveGroups(text, start, end, spans);
+        f(spans);
+      },
+      more_follows);
 }
 
 std::string TAWKStr::ExpandEscapes(std::string_view text) {
@@ -274,16 +376,27 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
   // Offsets into the unchanged text, and one output string: linear in the text whatever the number
   // of matches. The template is expanded once, at the first match, so a faulty one raises there.
   std::optional<Replacement> replacement;
+  std::optional<GroupReplacement> group_replacement;
+  TREGroupSpans spans;
   const std::size_t out_start = out.size();
   std::size_t copied = 0;
   try {
     const int count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
-      if (!replacement) {
-        replacement.emplace(PrepareTemplate(templ));
+      if (!replacement && !group_replacement) {
+        if (group_matcher_) {
+          group_replacement.emplace(PrepareGroupTemplate(templ, group_matcher_->GroupCount()));
+        } else {
+          replacement.emplace(PrepareTemplate(templ));
+        }
         out.reserve(out_start + text.size() + text.size() / 8);
       }
       out.append(text, copied, start - copied);
-      replacement->AppendTo(out, text.substr(start, end - start));
+      if (group_replacement) {
+        ResolveGroups(text, start, end, spans);
+        group_replacement->AppendTo(out, text, spans);
+      } else {
+        replacement->AppendTo(out, text.substr(start, end - start));
+      }
       copied = end;
     });
     if (count == 0) return 0;
@@ -313,6 +426,41 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
     if (used != 0) sink(std::string_view(base, used));
     used = 0;
   };
+  if (group_matcher_) {
+    // Groups make each replacement of its own length: it is made apart, then gathered like the text.
+    std::optional<GroupReplacement> group_replacement;
+    TREGroupSpans spans;
+    std::string made;
+    const auto put = [&](std::string_view bytes) {
+      if (bytes.size() >= kFlushBytes) {
+        flush();
+        sink(bytes);
+        return;
+      }
+      if (bytes.size() > kRoom - used) flush();
+      CopyBytes(base + used, bytes.data(), bytes.size());
+      used += bytes.size();
+      if (used >= kFlushBytes) flush();
+    };
+    const int count = WalkMatches(
+        text,
+        [&](std::size_t start, std::size_t end) {
+          if (!group_replacement) {
+            group_replacement.emplace(PrepareGroupTemplate(templ, group_matcher_->GroupCount()));
+          }
+          put(text.substr(copied, start - copied));
+          ResolveGroups(text, start, end, spans);
+          made.clear();
+          group_replacement->AppendTo(made, text, spans);
+          put(made);
+          copied = end;
+        },
+        more_follows);
+    if (count == 0) return 0;
+    flush();
+    if (copied < text.size()) sink(text.substr(copied));
+    return count;
+  }
   const int count = WalkMatches(
       text,
       [&](std::size_t start, std::size_t end) {

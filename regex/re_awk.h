@@ -11,7 +11,9 @@
 // Template syntax: "&" is the matched text, "\&" the character "&", "\\" one backslash, "\n" "\r"
 // "\t" "\b" LF CR TAB backspace, "\x" with 1-4 hexadecimal digits or "\" with 1-6 octal digits the
 // character of that code, a backslash before any other character that character; a backslash at the
-// end of the template is an error.
+// end of the template is an error. With UseGroups, "\0" to "\9" stand instead for the whole match and the
+// text of groups 1 to 9 (empty for a group that took no part in the match; see TREGroupMatcher), and a
+// reference to a group that the pattern does not have is an error.
 //
 // The matches are found by the compiled pattern's TREFastMatcher (mm_Fast, the default), by the match
 // core's straightforward search (mm_Reference), or by the same straightforward search over the states
@@ -21,10 +23,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "regex/re_groups.h"
 #include "regex/re_match.h"
 
 namespace regex {
@@ -56,6 +60,22 @@ class TAWKStr : public TMatchCORE {
   // Chooses which search finds the matches.
   void SetMatchMethod(TMatchMethod value) { match_method_ = value; }
 
+  // True when templates refer to groups ("\1" the first group's text instead of the code 1); off at
+  // first, and searches then cost nothing for groups.
+  bool UseGroups() const { return use_groups_; }
+  // Turns group references on or off for this and every later pattern; throws what writing RegExp again
+  // throws.
+  void SetUseGroups(bool value);
+  // The number of groups of the current pattern (0 while UseGroups is off).
+  std::size_t GroupCount() const { return group_matcher_ ? group_matcher_->GroupCount() : 0; }
+  // Throws ERegExpParser when templ is faulty with the current settings, as a replacement would at its
+  // first match; a front end checks this before it touches anything.
+  void CheckTemplate(std::string_view templ) const;
+  // Calls f with the spans of the match and its groups (see TREGroupSpans) for exactly the matches
+  // ReplaceAll would replace, in order; returns their number. With UseGroups off only the whole match is
+  // given. more_follows is as for ReplaceAllTo.
+  int ForEachMatchWithGroups(std::string_view text, const std::function<void(const TREGroupSpans&)>& f,
+                             bool more_follows = false) const;
   // Returns text with every backslash sequence replaced by the character it denotes; throws
   // ERegExpParser for a backslash at the end, a malformed numeric escape or a lone final lead byte.
   static std::string ExpandEscapes(std::string_view text);
@@ -102,6 +122,14 @@ class TAWKStr : public TMatchCORE {
   SearchFn search_proc_ = &TMatchCORE::SearchSimple;
   // Which search finds the matches.
   TMatchMethod match_method_ = mm_Fast;
+  // Returns whether the match at start of searched begins a line, as the walk that found it took it.
+  static bool BeginsLine(std::string_view searched, std::size_t start);
+  // Resolves the groups of the match start..end of text into spans.
+  void ResolveGroups(std::string_view text, std::size_t start, std::size_t end, TREGroupSpans& spans) const;
+  // True when templates refer to groups.
+  bool use_groups_ = false;
+  // The groups of the current pattern; set while use_groups_ is on.
+  std::unique_ptr<TREGroupMatcher> group_matcher_;
   // Where ReplaceAllTo gathers small pieces before they go to its sink.
   mutable std::string piece_buffer_;
 };
