@@ -216,10 +216,10 @@ int main(int argc, char** argv) {
   // Each pair sets a template with a group reference against the same job without groups.
   for (const auto& [name, pattern] : {std::pair<std::string, std::string>{"digits", "([0-9]+)"},
                                       std::pair<std::string, std::string>{"c_path", "C:(.*)\\.txt"}}) {
-    benchmark::RegisterBenchmark("Groups/" + name + "/without", ReplaceWithGroupsOnCorpus, pattern,
+    benchmark::RegisterBenchmark(("Groups/" + name + "/without").c_str(), ReplaceWithGroupsOnCorpus, pattern,
                                  std::string("<&>"), false)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Groups/" + name + "/with", ReplaceWithGroupsOnCorpus, pattern,
+    benchmark::RegisterBenchmark(("Groups/" + name + "/with").c_str(), ReplaceWithGroupsOnCorpus, pattern,
                                  std::string("<\\1>"), true)
         ->Unit(benchmark::kMillisecond);
   }

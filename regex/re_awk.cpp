@@ -277,8 +277,8 @@ bool TAWKStr::BeginsLine(std::string_view searched, std::size_t start) {
   return start == 0 || (searched[start - 1] == '\n' && !IsTrailByte(searched.data(), searched.data() + start - 1));
 }
 
-void TAWKStr::ResolveGroups(std::string_view text, std::size_t start, std::size_t end, TREGroupSpans& spans) const {
-  const std::string_view searched = text.substr(0, TextEnd(text));
+void TAWKStr::ResolveGroups(std::string_view searched, std::size_t start, std::size_t end,
+                            TREGroupSpans& spans) const {
   if (!group_matcher_) {
     spans.assign(1, MatchSpan{start, end});
     return;
@@ -290,10 +290,11 @@ void TAWKStr::ResolveGroups(std::string_view text, std::size_t start, std::size_
 int TAWKStr::ForEachMatchWithGroups(std::string_view text, const std::function<void(const TREGroupSpans&)>& f,
                                     bool more_follows) const {
   TREGroupSpans spans;
+  const std::string_view searched = text.substr(0, TextEnd(text));
   return WalkMatches(
       text,
       [&](std::size_t start, std::size_t end) {
-        ResolveGroups(text, start, end, spans);
+        ResolveGroups(searched, start, end, spans);
         f(spans);
       },
       more_follows);
@@ -378,6 +379,7 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
   std::optional<Replacement> replacement;
   std::optional<GroupReplacement> group_replacement;
   TREGroupSpans spans;
+  const std::string_view searched = group_matcher_ ? text.substr(0, TextEnd(text)) : text;
   const std::size_t out_start = out.size();
   std::size_t copied = 0;
   try {
@@ -392,7 +394,7 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
       }
       out.append(text, copied, start - copied);
       if (group_replacement) {
-        ResolveGroups(text, start, end, spans);
+        ResolveGroups(searched, start, end, spans);
         group_replacement->AppendTo(out, text, spans);
       } else {
         replacement->AppendTo(out, text.substr(start, end - start));
@@ -430,6 +432,7 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
     // Groups make each replacement of its own length: it is made apart, then gathered like the text.
     std::optional<GroupReplacement> group_replacement;
     TREGroupSpans spans;
+    const std::string_view searched = text.substr(0, TextEnd(text));
     std::string made;
     const auto put = [&](std::string_view bytes) {
       if (bytes.size() >= kFlushBytes) {
@@ -449,7 +452,7 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
             group_replacement.emplace(PrepareGroupTemplate(templ, group_matcher_->GroupCount()));
           }
           put(text.substr(copied, start - copied));
-          ResolveGroups(text, start, end, spans);
+          ResolveGroups(searched, start, end, spans);
           made.clear();
           group_replacement->AppendTo(made, text, spans);
           put(made);

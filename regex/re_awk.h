@@ -124,8 +124,8 @@ class TAWKStr : public TMatchCORE {
   TMatchMethod match_method_ = mm_Fast;
   // Returns whether the match at start of searched begins a line, as the walk that found it took it.
   static bool BeginsLine(std::string_view searched, std::size_t start);
-  // Resolves the groups of the match start..end of text into spans.
-  void ResolveGroups(std::string_view text, std::size_t start, std::size_t end, TREGroupSpans& spans) const;
+  // Resolves the groups of the match start..end of searched (a text up to its first zero byte) into spans.
+  void ResolveGroups(std::string_view searched, std::size_t start, std::size_t end, TREGroupSpans& spans) const;
   // True when templates refer to groups.
   bool use_groups_ = false;
   // The groups of the current pattern; set while use_groups_ is on.

@@ -31,6 +31,8 @@ struct Node {
   std::size_t group = 0;
   // True when a group lies in this subpattern (itself included).
   bool holds_group = false;
+  // The number of characters every match of this subpattern has, or -1 when it varies.
+  int width = -1;
   // The automaton states where this subpattern's part begins and ends.
   int begin = -1;
   int end = -1;
@@ -57,7 +59,19 @@ struct State {
 
 }  // namespace
 
+// What one resolution works in, kept from match to match so that a match costs no allocation.
+struct Scratch {
+  std::vector<TREChar> codes;
+  std::vector<std::size_t> offsets;
+  std::vector<unsigned> mark;
+  unsigned generation = 0;
+  std::vector<int> current;
+  std::vector<int> next;
+  std::vector<int> pending;
+};
+
 struct TREGroupMatcher::Impl {
+  mutable Scratch scratch;
   std::vector<Node> nodes;
   std::vector<State> states;
   int root = -1;
@@ -167,6 +181,32 @@ struct TREGroupMatcher::Impl {
     states[static_cast<std::size_t>(to)].empty_in.emplace_back(from, when);
   }
 
+  // Returns the fixed width of node from its operands' (which are known), or -1.
+  int Width(const Node& node) const {
+    const auto operand = [&](std::size_t i) { return nodes[static_cast<std::size_t>(node.children[i])].width; };
+    switch (node.kind) {
+      case Kind::kSet: return 1;
+      case Kind::kLineHead:
+      case Kind::kLineTail:
+      case Kind::kEmpty: return 0;
+      case Kind::kGroup: return operand(0);
+      case Kind::kConcat: {
+        int sum = 0;
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+          if (operand(i) < 0) return -1;
+          sum += operand(i);
+        }
+        return sum;
+      }
+      case Kind::kUnion:
+        for (std::size_t i = 1; i < node.children.size(); ++i) {
+          if (operand(i) != operand(0)) return -1;
+        }
+        return operand(0);
+      default: return -1;
+    }
+  }
+
   // Gives node and its operands their states and moves; returns whether a group lies in it.
   bool Build(int index) {
     // Operands first: nodes grows no more here, but a reference must not outlive a push to states.
@@ -216,6 +256,7 @@ struct TREGroupMatcher::Impl {
     node.begin = begin;
     node.end = end;
     node.holds_group = holds;
+    node.width = Width(node);
     return holds;
   }
 };
@@ -228,8 +269,16 @@ class Resolution {
   Resolution(const TREGroupMatcher::Impl& impl, std::string_view text, MatchSpan match, bool at_line_head,
              unsigned char separator)
       : impl_(impl), text_(text), at_line_head_(at_line_head), separator_(separator),
-        mark_(impl.states.size(), 0) {
+        codes_(impl.scratch.codes), offsets_(impl.scratch.offsets), mark_(impl.scratch.mark),
+        generation_(impl.scratch.generation), current_(impl.scratch.current), next_(impl.scratch.next),
+        pending_(impl.scratch.pending) {
+    if (mark_.size() != impl.states.size()) {
+      mark_.assign(impl.states.size(), 0);
+      generation_ = 0;
+    }
     // Characters as the search reads them: a lead byte takes the byte after it, unless it is the last.
+    codes_.clear();
+    offsets_.clear();
     std::size_t at = match.start;
     offsets_.push_back(at);
     while (at < match.end) {
@@ -243,6 +292,8 @@ class Resolution {
       }
       offsets_.push_back(at);
     }
+    // Some tens of runs over the whole match, which no ordinary pattern comes near.
+    budget_ = (std::size_t{1} << 20) + 32 * (codes_.size() + 1) * impl.states.size();
   }
 
   std::size_t Length() const { return codes_.size(); }
@@ -251,18 +302,20 @@ class Resolution {
   // state stop there; moves out of stop are not taken, so the run stays inside stop's subpattern.
   std::vector<bool> Forward(int begin, int stop, std::size_t from, std::size_t to) {
     std::vector<bool> reached(to - from + 1, false);
-    std::vector<int> current = Close({begin}, stop, from, false);
+    current_.assign(1, begin);
+    Close(current_, stop, from, false);
     for (std::size_t at = from;; ++at) {
-      if (std::find(current.begin(), current.end(), stop) != current.end()) reached[at - from] = true;
-      if (at == to || current.empty()) break;
-      std::vector<int> next;
-      for (const int s : current) {
+      if (std::find(current_.begin(), current_.end(), stop) != current_.end()) reached[at - from] = true;
+      if (at == to || current_.empty()) break;
+      next_.clear();
+      for (const int s : current_) {
         const State& state = impl_.states[static_cast<std::size_t>(s)];
         if (state.set_node >= 0 && impl_.nodes[static_cast<std::size_t>(state.set_node)].Contains(codes_[at])) {
-          next.push_back(state.char_to);
+          next_.push_back(state.char_to);
         }
       }
-      current = Close(std::move(next), stop, at + 1, false);
+      Close(next_, stop, at + 1, false);
+      current_.swap(next_);
     }
     return reached;
   }
@@ -271,17 +324,19 @@ class Resolution {
   // reaches state stop there.
   std::vector<bool> Backward(int begin, int stop, std::size_t from, std::size_t to) {
     std::vector<bool> reached(to - from + 1, false);
-    std::vector<int> current = Close({begin}, stop, to, true);
+    current_.assign(1, begin);
+    Close(current_, stop, to, true);
     for (std::size_t at = to;; --at) {
-      if (std::find(current.begin(), current.end(), stop) != current.end()) reached[at - from] = true;
-      if (at == from || current.empty()) break;
-      std::vector<int> previous;
-      for (const int s : current) {
+      if (std::find(current_.begin(), current_.end(), stop) != current_.end()) reached[at - from] = true;
+      if (at == from || current_.empty()) break;
+      next_.clear();
+      for (const int s : current_) {
         for (const auto& [source, set] : impl_.states[static_cast<std::size_t>(s)].char_in) {
-          if (impl_.nodes[static_cast<std::size_t>(set)].Contains(codes_[at - 1])) previous.push_back(source);
+          if (impl_.nodes[static_cast<std::size_t>(set)].Contains(codes_[at - 1])) next_.push_back(source);
         }
       }
-      current = Close(std::move(previous), stop, at - 1, true);
+      Close(next_, stop, at - 1, true);
+      current_.swap(next_);
     }
     return reached;
   }
@@ -313,6 +368,26 @@ class Resolution {
           if (i + 1 == node.children.size()) {
             Place(node.children[i], at, to, spans);
             break;
+          }
+          // An operand of fixed width has one place only, which the match found is known to allow.
+          if (child(i).width >= 0) {
+            const std::size_t k = at + static_cast<std::size_t>(child(i).width);
+            if (k > to) return;
+            Place(node.children[i], at, k, spans);
+            at = k;
+            continue;
+          }
+          // Before operands of fixed width in all, the operand ends where they must begin.
+          int rest_width = 0;
+          for (std::size_t j = i + 1; j < node.children.size() && rest_width >= 0; ++j) {
+            rest_width = child(j).width < 0 ? -1 : rest_width + child(j).width;
+          }
+          if (rest_width >= 0) {
+            if (static_cast<std::size_t>(rest_width) > to - at) return;
+            const std::size_t k = to - static_cast<std::size_t>(rest_width);
+            Place(node.children[i], at, k, spans);
+            at = k;
+            continue;
           }
           // The operand takes the longest text after which the operands that follow still reach to.
           const std::vector<bool> ends = Forward(child(i).begin, child(i).end, at, to);
@@ -366,31 +441,40 @@ class Resolution {
   }
 
  private:
-  // Returns the states reachable from seeds by empty moves at character position at (backward when
-  // backward is set), not going on from stop.
-  std::vector<int> Close(std::vector<int> seeds, int stop, std::size_t at, bool backward) {
-    ++generation_;
-    std::vector<int> result;
-    std::vector<int> pending;
-    for (const int s : seeds) {
+  // Replaces set (the seeds) by the states reachable from them by empty moves at character position at
+  // (backward when backward is set), not going on from stop.
+  void Close(std::vector<int>& set, int stop, std::size_t at, bool backward) {
+    // A repetition whose passes are short while its operand stays alive to the end of a long match
+    // costs a run per pass, quadratic in the match; a budget linear in it refuses such a match rather
+    // than leaving it to run for hours.
+    steps_ += set.size() + 1;
+    if (steps_ > budget_) throw ERegExpParser(kPatternTooComplex, 0);
+    if (++generation_ == 0) {
+      // The marks of four thousand million closures ago would pass for new ones.
+      std::fill(mark_.begin(), mark_.end(), 0U);
+      generation_ = 1;
+    }
+    pending_.clear();
+    for (const int s : set) {
       if (mark_[static_cast<std::size_t>(s)] != generation_) {
         mark_[static_cast<std::size_t>(s)] = generation_;
-        pending.push_back(s);
+        pending_.push_back(s);
       }
     }
-    while (!pending.empty()) {
-      const int s = pending.back();
-      pending.pop_back();
-      result.push_back(s);
+    set.clear();
+    while (!pending_.empty()) {
+      const int s = pending_.back();
+      pending_.pop_back();
+      set.push_back(s);
+      ++steps_;
       if (s == stop) continue;
       const State& state = impl_.states[static_cast<std::size_t>(s)];
       for (const auto& [other, when] : backward ? state.empty_in : state.empty_out) {
         if (!Allowed(when, at) || mark_[static_cast<std::size_t>(other)] == generation_) continue;
         mark_[static_cast<std::size_t>(other)] = generation_;
-        pending.push_back(other);
+        pending_.push_back(other);
       }
     }
-    return result;
   }
 
   // True when an empty move with the condition may be taken at character position at: "^" only at the
@@ -410,10 +494,16 @@ class Resolution {
   std::string_view text_;
   bool at_line_head_;
   unsigned char separator_;
-  std::vector<TREChar> codes_;
-  std::vector<std::size_t> offsets_;
-  std::vector<unsigned> mark_;
-  unsigned generation_ = 0;
+  std::vector<TREChar>& codes_;
+  std::vector<std::size_t>& offsets_;
+  std::vector<unsigned>& mark_;
+  unsigned& generation_;
+  // The state sets of a run.
+  std::vector<int>& current_;
+  std::vector<int>& next_;
+  std::vector<int>& pending_;
+  std::size_t steps_ = 0;
+  std::size_t budget_ = 0;
 };
 
 }  // namespace
@@ -435,9 +525,8 @@ void TREGroupMatcher::Resolve(std::string_view text, MatchSpan match, bool at_li
   spans.assign(impl_->group_count + 1, std::nullopt);
   spans[0] = match;
   if (impl_->group_count == 0) return;
+  // The search found match as a match of the same pattern, which is what every placement builds on.
   Resolution resolution(*impl_, text, match, at_line_head, separator);
-  const Node& root = impl_->nodes[static_cast<std::size_t>(impl_->root)];
-  if (!resolution.Matches(root, 0, resolution.Length())) return;
   resolution.Place(impl_->root, 0, resolution.Length(), spans);
 }
 

@@ -47,8 +47,8 @@ class TREGroupMatcher {
   std::size_t GroupCount() const;
   // Fills spans (GroupCount() + 1 entries) for the match of text: text is the searched text (no zero
   // byte), match lies in it and is a match of the pattern; at_line_head tells whether match.start begins
-  // a line, separator is the byte before which lines end. Should the span not match the pattern after
-  // all, only the whole match is set.
+  // a line, separator is the byte before which lines end. Throws ERegExpParser(kPatternTooComplex) when the resolution would
+  // take far longer than any ordinary match needs (repetitions of short passes over a very long match).
   void Resolve(std::string_view text, MatchSpan match, bool at_line_head, unsigned char separator,
                TREGroupSpans& spans) const;
 

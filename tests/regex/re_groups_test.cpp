@@ -182,6 +182,22 @@ TEST(TAWKStr, TemplatesReferToGroupsOnlyWhenAsked) {
   }
 }
 
+TEST(TREGroupMatcher, RefusesAMatchWhoseGroupsWouldTakeQuadraticTime) {
+  // Each pass of the repetition is one "a", yet its operand's "a.*b" stays alive to the end of the line.
+  TAWKStr awk;
+  awk.SetUseGroups(true);
+  awk.SetRegExp("(a.*b|a)*");
+  const std::string text(5000, 'a');
+  try {
+    awk.ForEachMatchWithGroups(text, [](const TREGroupSpans&) {});
+    FAIL() << "no error";
+  } catch (const ERegExpParser& e) {
+    EXPECT_STREQ(e.what(), kPatternTooComplex);
+  }
+  // The same pattern on an ordinary line is resolved.
+  EXPECT_EQ(FirstMatch("(a.*b|a)*", "aab"), "(0,3)(0,3)");
+}
+
 TEST(TAWKStr, RefusesAReferenceToAGroupThePatternLacks) {
   TAWKStr awk;
   awk.SetUseGroups(true);
