@@ -1,5 +1,5 @@
-// Time-stamp setting: the chosen last-write and last-access times are set on every file of the list; a file
-// whose times could not be set is named instead of being reported as done.
+// Time-stamp setting: the chosen creation, last-write and last-access times are set on every file of the
+// list; a file whose times could not be set is named instead of being reported as done.
 #include <optional>
 #include <string>
 
@@ -16,8 +16,13 @@ RunReport SetTimeStamps(FileList& list, const TimeOptions& options, const Progre
   // Each moment is converted once, with the time-zone offset in force on that moment; a moment that does
   // not exist in local time (or a creation time, which the system cannot set) is a time refused.
   bool refused = options.created.has_value() && !platform::kCanSetCreationTime;
+  std::optional<std::int64_t> created;
   std::optional<std::int64_t> modified;
   std::optional<std::int64_t> accessed;
+  if (options.created && platform::kCanSetCreationTime) {
+    created = platform::LocalToUtcNanoseconds(*options.created);
+    if (!created) refused = true;
+  }
   if (options.modified) {
     modified = platform::LocalToUtcNanoseconds(*options.modified);
     if (!modified) refused = true;
@@ -44,7 +49,8 @@ RunReport SetTimeStamps(FileList& list, const TimeOptions& options, const Progre
     const platform::File file = platform::File::OpenForWrite(path);
     bool all_set = file.IsOpen() && !refused;
     if (file.IsOpen() && !options.dry_run) {
-      // Separate calls, last write before last access, each leaving the other time as it is.
+      // Separate calls, creation, last write, last access, each leaving the other times as they are.
+      if (created && !platform::SetFileTimes(file, std::nullopt, std::nullopt, created)) all_set = false;
       if (modified && !platform::SetFileTimes(file, modified, std::nullopt)) all_set = false;
       if (accessed && !platform::SetFileTimes(file, std::nullopt, accessed)) all_set = false;
     }

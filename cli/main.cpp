@@ -7,7 +7,8 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  platform::PrepareStandardStreams();
   cli::Console console;
   console.input = &std::cin;
   console.input_is_terminal = platform::IsTerminal(platform::StandardStream::kInput);

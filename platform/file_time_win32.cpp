@@ -57,9 +57,15 @@ bool SetFileTimes(const File& file, std::optional<std::int64_t> modified_ns,
   // A time before 1601 has no file time.
   if ((modified_ns && !modified) || (accessed_ns && !accessed) || (created_ns && !created)) return false;
   handed = HandedFileTimes{AsHanded(modified), AsHanded(accessed), AsHanded(created)};
-  // A null pointer leaves that time as it is.
-  return SetFileTime(win32::ToHandle(file.Handle()), created ? &*created : nullptr, accessed ? &*accessed : nullptr,
-                     modified ? &*modified : nullptr) != 0;
+  // A time not given is handed over as it is now: a null pointer should leave it alone, but Wine then sets
+  // the last access to the present.
+  const HANDLE handle = win32::ToHandle(file.Handle());
+  FILETIME now_created;
+  FILETIME now_accessed;
+  FILETIME now_modified;
+  if (!GetFileTime(handle, &now_created, &now_accessed, &now_modified)) return false;
+  return SetFileTime(handle, created ? &*created : &now_created, accessed ? &*accessed : &now_accessed,
+                     modified ? &*modified : &now_modified) != 0;
 }
 
 HandedFileTimes LastHandedFileTimes() { return handed; }

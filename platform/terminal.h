@@ -2,6 +2,9 @@
 // terminal is.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace platform {
 
 // The three standard streams.
@@ -17,5 +20,15 @@ bool IsTerminal(StandardStream stream);
 // Returns the width in columns of the terminal that the stream is attached to; 0 when it is no terminal or
 // the width cannot be learnt.
 int TerminalColumns(StandardStream stream);
+
+// Returns the program's arguments, its own name left out, as UTF-8: on Windows read from the wide command
+// line (the narrow argv holds them in the ANSI code page, which may lack their characters); elsewhere argv
+// as it is.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Makes std::cout and std::cerr pass the program's UTF-8 text on exactly: on Windows bytes unchanged (no
+// LF made CR LF) when a stream is redirected, and the text as characters (WriteConsoleW) on a console.
+// Call once, before anything is written.
+void PrepareStandardStreams();
 
 }  // namespace platform

@@ -25,6 +25,12 @@ int Descriptor(StandardStream stream) {
 
 bool IsTerminal(StandardStream stream) { return isatty(Descriptor(stream)) == 1; }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void PrepareStandardStreams() {}
+
 int TerminalColumns(StandardStream stream) {
   const int fd = Descriptor(stream);
   winsize size{};

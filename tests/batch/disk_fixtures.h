@@ -2,6 +2,12 @@
 // a process whose writes hit a size limit, and looks at folders and inodes.
 #pragma once
 
+#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <filesystem>
+
+#include "platform/file.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <functional>
@@ -16,7 +23,47 @@
 #include <string>
 #include <vector>
 
+// A test that needs what only Linux offers (fork, file-size limits, mode bits, symbolic and hard links
+// made by tests, inodes) is declared in its Windows build by this instead, and skips with the reason.
+#define ZORVAN_LINUX_ONLY_TEST(suite, name, reason) \
+  TEST(suite, name) { GTEST_SKIP() << reason; }
+
 namespace batchtest {
+
+#ifdef _WIN32
+// Another program's open of a file: with no sharing (exclusive), or reading that lets readers in and keeps
+// writers out. Windows enforces share modes between any two opens, so the platform layer's own opens
+// stand for another program.
+class HeldFile {
+ public:
+  // Opens path with the share mode; throws when it fails.
+  HeldFile(const std::string& path, bool exclusive)
+      : file_(exclusive ? platform::File::OpenForWrite(path)
+                        : platform::File::OpenRead(path, platform::ShareMode::kShareRead)) {
+    if (!file_.IsOpen()) throw std::runtime_error("cannot open " + path);
+  }
+
+ private:
+  platform::File file_;
+};
+
+// Returns the names in folder, sorted.
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::u8string(folder.begin(), folder.end()))) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Returns true when something is at path.
+inline bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(std::u8string(path.begin(), path.end()), ec));
+}
+#else
 
 // Another program's open of a file with a lock over the whole file: a write lock keeps everyone out, a
 // read lock lets readers in and keeps writers out.
@@ -91,5 +138,6 @@ inline bool Exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
+#endif
 
 }  // namespace batchtest

@@ -1,5 +1,6 @@
 // The file list: the add-if-new rule, the folder search and the drop and command-line rules, on real
 // folders in a temporary directory.
+#include "platform/paths.h"
 #include "batch/file_list.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using testsupport::WriteFile;
 // Returns base + "/" + each name.
 std::vector<std::string> Under(const std::string& base, const std::vector<std::string>& names) {
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(base + "/" + name);
+  for (const std::string& name : names) paths.push_back(base + platform::kPathSeparator + name);
   return paths;
 }
 
@@ -156,10 +157,10 @@ TEST(CollectFiles, SearchesOneHundredLevels) {
   std::string folder = dir.path();
   std::vector<std::string> expected;
   for (int level = 1; level <= 101; ++level) {
-    WriteFile(folder + "/at_" + std::to_string(level), "");
+    WriteFile(folder + platform::kPathSeparator + "at_" + std::to_string(level), "");
     if (level <= batch::kCollectDepth)
-      expected.insert(expected.begin(), folder + "/at_" + std::to_string(level));
-    folder += "/n";
+      expected.insert(expected.begin(), folder + platform::kPathSeparator + "at_" + std::to_string(level));
+    folder += std::string(1, platform::kPathSeparator) + "n";
   }
   FileList list;
   batch::AddFolderFiles(list, dir.path(), "*.*");

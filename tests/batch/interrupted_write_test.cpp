@@ -5,6 +5,14 @@
 //
 // A journal "left behind" is made as a killed run leaves it: PendingWrite::Store, and the object goes
 // without Discard.
+#include <gtest/gtest.h>
+#ifdef _WIN32
+// These tests make hard links with link(), point XDG_STATE_HOME and HOME elsewhere, check Linux mode bits
+// and limit file sizes in child processes; on Windows they are skipped as a whole, with this reason.
+TEST(InterruptedWriteTest, LinuxOnly) {
+  GTEST_SKIP() << "the journal tests need link(), the XDG state folder, mode bits and fork";
+}
+#else
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -344,3 +352,4 @@ TEST_F(InterruptedWriteTest, AWriteThroughANewFileMakesNoJournal) {
 
 }  // namespace
 }  // namespace batch
+#endif

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <utility>
@@ -119,6 +121,9 @@ TEST(RenameFiles, NumbersRepeatFromPosition1000AndDoNotOverwrite) {
   EXPECT_EQ(list[1001], dir / "f1001");
 }
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(RenameFiles, NeverOverwritesAndNamesEachKindOfFailureInListOrder, "checks Linux mode bits of the copies")
+#else
 TEST(RenameFiles, NeverOverwritesAndNamesEachKindOfFailureInListOrder) {
   TempDir dir;
   const std::string taken = dir / "a.txt", same = dir / "b.htm", ro = dir / "c.txt", held = dir / "d.txt";
@@ -153,7 +158,11 @@ TEST(RenameFiles, NeverOverwritesAndNamesEachKindOfFailureInListOrder) {
   EXPECT_EQ(FolderNames(dir.path()),
             (Names{"a.htm", "a.txt", "b.htm", "c.htm", "c.txt", "d.txt", "f.doc", "f.htm"}));
 }
+#endif
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(RenameFiles, CopyKeepsPermissionBitsButNotReadOnly, "checks Linux mode bits")
+#else
 TEST(RenameFiles, CopyKeepsPermissionBitsButNotReadOnly) {
   TempDir dir;
   const std::string script = dir / "run.sh";
@@ -163,6 +172,7 @@ TEST(RenameFiles, CopyKeepsPermissionBitsButNotReadOnly) {
   RenameFiles(list, Options(false, "", true, "bash"));
   EXPECT_EQ(batchtest::LinkStat(dir / "run.bash").st_mode & 0777, 0750u);
 }
+#endif
 
 TEST(RenameFiles, TargetThatCannotBeCreatedEndsRunAndKeepsTheList) {
   TempDir dir;
@@ -183,6 +193,9 @@ TEST(RenameFiles, TargetThatCannotBeCreatedEndsRunAndKeepsTheList) {
   EXPECT_EQ(FolderNames(dir.path()), (Names{"a.txt", "b.txt", "sub"}));
 }
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(RenameFiles, CopyThatFailsPartWayIsRemovedAndSourceKept, "needs a file-size limit in a child process (fork, setrlimit)")
+#else
 TEST(RenameFiles, CopyThatFailsPartWayIsRemovedAndSourceKept) {
   TempDir dir;
   const std::string big = dir / "big.txt";
@@ -202,6 +215,7 @@ TEST(RenameFiles, CopyThatFailsPartWayIsRemovedAndSourceKept) {
   EXPECT_TRUE(ReadFile(big) == content);
   EXPECT_EQ(FolderNames(dir.path()), Names{"big.txt"});
 }
+#endif
 
 TEST(RenameFiles, DryRunWorksOutNamesAndCollisionsWithoutTouchingFiles) {
   TempDir dir;

@@ -191,6 +191,9 @@ TEST_F(ReplaceTextTest, TextThatIsNotShiftJisIsLeftAloneNamedAndNoFailure) {
   EXPECT_EQ(list.size(), 5u);
 }
 
+#ifdef _WIN32
+TEST_F(ReplaceTextTest, SymbolicAndHardLinksSurvive) { GTEST_SKIP() << "makes symbolic links, which Wine does not, and compares inodes"; }
+#else
 TEST_F(ReplaceTextTest, SymbolicAndHardLinksSurvive) {
   const std::string target = dir_ / "target.txt", link = dir_ / "link.txt";
   const std::string first = dir_ / "first.txt", second = dir_ / "second.txt";
@@ -211,7 +214,11 @@ TEST_F(ReplaceTextTest, SymbolicAndHardLinksSurvive) {
   EXPECT_EQ(FolderNames(dir_.path()),
             (std::vector<std::string>{"first.txt", "link.txt", "second.txt", "target.txt"}));
 }
+#endif
 
+#ifdef _WIN32
+TEST_F(ReplaceTextTest, SavedFileKeepsPermissionBitsAndOwner) { GTEST_SKIP() << "checks Linux mode bits and owners"; }
+#else
 TEST_F(ReplaceTextTest, SavedFileKeepsPermissionBitsAndOwner) {
   const std::string a = dir_ / "a.sh";
   WriteFile(a, "abc");
@@ -232,7 +239,11 @@ TEST_F(ReplaceTextTest, SavedFileKeepsPermissionBitsAndOwner) {
   }
   EXPECT_EQ(ReadFile(a), "x\r\n");
 }
+#endif
 
+#ifdef _WIN32
+TEST_F(ReplaceTextTest, WriteThatFailsPartWayLeavesOriginalAndBackupIntact) { GTEST_SKIP() << "needs a file-size limit in a child process (fork, setrlimit)"; }
+#else
 TEST_F(ReplaceTextTest, WriteThatFailsPartWayLeavesOriginalAndBackupIntact) {
   // Every LF becomes CR LF, so the new text outgrows the limit that the original stays under.
   std::string original;
@@ -283,7 +294,11 @@ TEST_F(ReplaceTextTest, WriteThatFailsPartWayLeavesOriginalAndBackupIntact) {
     EXPECT_EQ(FolderNames(dir.path()), expected);
   }
 }
+#endif
 
+#ifdef _WIN32
+TEST_F(ReplaceTextTest, FolderThatTakesNoNewFileIsWrittenInPlaceAndRestoredOnFailure) { GTEST_SKIP() << "needs another user and a child process (fork)"; }
+#else
 TEST_F(ReplaceTextTest, FolderThatTakesNoNewFileIsWrittenInPlaceAndRestoredOnFailure) {
   // Only an administrator can play a user who may write the file but not its folder.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
@@ -325,6 +340,7 @@ TEST_F(ReplaceTextTest, FolderThatTakesNoNewFileIsWrittenInPlaceAndRestoredOnFai
     EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"a.txt"});
   }
 }
+#endif
 
 TEST_F(ReplaceTextTest, DryRunCountsAndTouchesNothing) {
   const std::string a = dir_ / "a.txt", ro = dir_ / "ro.txt";

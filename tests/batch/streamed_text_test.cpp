@@ -1,9 +1,15 @@
 // The replaced text made and written piece by piece: the joiner against the whole-text join, the
 // streamed literal replacement, and streamed writes that fail or share the file with hard links.
+#ifndef _WIN32
 #include <dirent.h>
+#endif
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -127,17 +133,7 @@ TEST(ReplacePlainTo, PassesOnWhatReplacePlainReturns) {
 }
 
 // Returns the names in folder, hidden ones included, sorted.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> NamesIn(const std::string& folder) { return batchtest::FolderNames(folder); }
 
 // Passes content to the writer in pieces of 100,000 bytes.
 ContentProducer InPieces(const std::string& content) {
@@ -147,6 +143,9 @@ ContentProducer InPieces(const std::string& content) {
   };
 }
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(ReplaceContentsStreamed, WritesEveryPieceForEveryNameOfTheFile, "makes hard links with link()")
+#else
 TEST(ReplaceContentsStreamed, WritesEveryPieceForEveryNameOfTheFile) {
   std::string content;
   for (int i = 0; content.size() < (3u << 20); ++i) content += "line " + std::to_string(i) + "\r\n";
@@ -166,7 +165,11 @@ TEST(ReplaceContentsStreamed, WritesEveryPieceForEveryNameOfTheFile) {
     EXPECT_EQ(NamesIn(dir.path()).size(), hard_link ? 2u : 1u);
   }
 }
+#endif
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy, "makes hard links with link()")
+#else
 TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy) {
   for (const bool hard_link : {false, true}) {
     SCOPED_TRACE(hard_link ? "hard link" : "single name");
@@ -187,9 +190,13 @@ TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy) {
     EXPECT_EQ(NamesIn(dir.path()), expected);
   }
 }
+#endif
 
 // A caller that does not hold the old text cannot have a file written in place in a folder that takes no
 // new file: a failed write could not be undone. The file is refused before anything is made or written.
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(ReplaceContentsStreamed, WithoutTheOldTextAFileInALockedFolderIsRefusedUntouched, "needs another owner (chown) and a child process (fork)")
+#else
 TEST(ReplaceContentsStreamed, WithoutTheOldTextAFileInALockedFolderIsRefusedUntouched) {
   TempDir dir;
   const std::string folder = dir / "locked";
@@ -218,6 +225,7 @@ TEST(ReplaceContentsStreamed, WithoutTheOldTextAFileInALockedFolderIsRefusedUnto
   EXPECT_EQ(code, 42);
   EXPECT_EQ(ReadFile(a), "old text\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace batch

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/inotify.h>
+#endif
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -33,12 +39,17 @@ std::string Wiped(std::size_t length) {
 
 // Keeps a second name of path in a folder of its own, through which the test still sees the file's bytes
 // after the listed name is gone.
+#ifndef _WIN32
 std::string KeepHardLink(const std::string& path, const TempDir& keep, const std::string& name) {
   const std::string second = keep / name;
   if (link(path.c_str(), second.c_str()) != 0) throw std::runtime_error("cannot link " + path);
   return second;
 }
+#endif
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList, "needs mode bits and link counts of Linux")
+#else
 TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList) {
   TempDir dir, keep;
   struct Case {
@@ -74,7 +85,11 @@ TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList) {
     EXPECT_EQ(batchtest::LinkStat(seconds[i]).st_nlink, 1u);
   }
 }
+#endif
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, DeletesUnderAMeaninglessNameSoTheOldNameDoesNotLinger, "watches the folder with inotify, which Windows lacks")
+#else
 TEST(WipeFiles, DeletesUnderAMeaninglessNameSoTheOldNameDoesNotLinger) {
   TempDir dir;
   const std::string a = dir / "private-report.txt";
@@ -106,6 +121,7 @@ TEST(WipeFiles, DeletesUnderAMeaninglessNameSoTheOldNameDoesNotLinger) {
   EXPECT_EQ(events[1].size(), 3u + 8u);
   EXPECT_EQ(events[2], "delete " + events[1].substr(3));
 }
+#endif
 
 TEST(WipeFiles, NamesFilesPassedOverInWalkOrder) {
   TempDir dir;
@@ -124,6 +140,9 @@ TEST(WipeFiles, NamesFilesPassedOverInWalkOrder) {
   EXPECT_FALSE(Exists(a));
 }
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, NamesFileThatWasOverwrittenButCouldNotBeDeleted, "needs a child process (fork) and a folder closed by mode bits")
+#else
 TEST(WipeFiles, NamesFileThatWasOverwrittenButCouldNotBeDeleted) {
   // Only an administrator can play a user who may write the file but not its folder.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
@@ -146,6 +165,7 @@ TEST(WipeFiles, NamesFileThatWasOverwrittenButCouldNotBeDeleted) {
   EXPECT_EQ(ReadFile(a), Wiped(6));
   EXPECT_EQ(FolderNames(dir.path()), Names{"a.txt"});
 }
+#endif
 
 TEST(WipeFiles, FileThatCannotBeWrittenEndsRunWithEmptyList) {
   TempDir dir;
@@ -166,6 +186,9 @@ TEST(WipeFiles, FileThatCannotBeWrittenEndsRunWithEmptyList) {
   EXPECT_EQ(ReadFile(first), "data");  // not reached
 }
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, SymbolicLinkWipesTheFileItLeadsToAndGoesItself, "Wine makes no symbolic links")
+#else
 TEST(WipeFiles, SymbolicLinkWipesTheFileItLeadsToAndGoesItself) {
   TempDir dir, elsewhere, keep;
   const std::string target = elsewhere / "target.txt", link_path = dir / "link.txt";
@@ -180,7 +203,11 @@ TEST(WipeFiles, SymbolicLinkWipesTheFileItLeadsToAndGoesItself) {
   EXPECT_EQ(FolderNames(elsewhere.path()), Names{});
   EXPECT_EQ(ReadFile(second), Wiped(13));
 }
+#endif
 
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, DryRunTouchesNoFile, "checks Linux mode bits")
+#else
 TEST(WipeFiles, DryRunTouchesNoFile) {
   TempDir dir;
   const std::string a = dir / "a.txt", gone = dir / "gone.txt";
@@ -195,6 +222,7 @@ TEST(WipeFiles, DryRunTouchesNoFile) {
   EXPECT_EQ(ReadFile(a), "a");
   EXPECT_EQ(batchtest::LinkStat(a).st_mode & 0777, 0444u);
 }
+#endif
 
 }  // namespace
 }  // namespace batch

@@ -7,19 +7,26 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
-// Points XDG_STATE_HOME at a temporary folder for the whole test program; register it once per program.
+// Points the state folder's base (XDG_STATE_HOME, on Windows LOCALAPPDATA) at a temporary folder for the
+// whole test program; register it once per program.
 class PrivateStateHome : public testing::Environment {
  public:
+#ifdef _WIN32
+  static constexpr char kVariable[] = "LOCALAPPDATA";
+#else
+  static constexpr char kVariable[] = "XDG_STATE_HOME";
+#endif
   void SetUp() override {
     dir_ = std::make_unique<TempDir>();
-    setenv("XDG_STATE_HOME", dir_->path().c_str(), 1);
+    SetEnvironment(kVariable, dir_->path().c_str());
   }
   void TearDown() override {
-    unsetenv("XDG_STATE_HOME");
+    SetEnvironment(kVariable, nullptr);
     dir_.reset();
   }
 
