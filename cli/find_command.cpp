@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "cli/messages.h"
+#include "cli/pattern_warnings.h"
 #include "cli/plain_search.h"
 #include "cli/raw_offsets.h"
 #include "platform/errors.h"
@@ -197,9 +198,11 @@ int RunFind(std::span<const std::string> args, Session& session) {
   regex::TAWKStr awk;
   awk.SetLineSeparator(separator);
   if (use_regexp) {
+    RefuseInlineFlags(pattern);
     awk.SetUseFuzzyCharDic(parsed.Has("--fuzzy"));
     awk.SetUseGroups(parsed.Has("--groups"));
     awk.SetRegExp(pattern);
+    for (const std::string& warning : PatternWarnings(pattern)) session.err << warning << '\n';
   }
   const bool raw = parsed.Has("--raw");
   const bool count_only = parsed.Has("--count");

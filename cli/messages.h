@@ -175,6 +175,16 @@ inline constexpr char kBadOrder[] = "--order には list、natural、name、mtim
 inline constexpr char kRenameClashes[] =
     "以上のファイルは新しい名前が既にあるか他のファイルの新しい名前と重なるため、"
     "どのファイルの名前も変えていません。";
+// A pattern escape that other tools read as a class or an anchor; the %s are the escape, what it matches
+// here and what to write instead.
+inline constexpr char kPatternEscapeWarning[] = "警告: パターンの %s はここでは %s を表します。%s";
+// A template escape \0 to \9 without --groups; %s is the escape.
+inline constexpr char kTemplateDigitWarning[] =
+    "警告: 置換文字列の %s は制御文字（８進数の文字コード）を書き込みます。"
+    "括弧の部分を参照するには --groups を指定してください。";
+// A pattern with "(?"; %s is its position (bytes, from 1).
+inline constexpr char kInlineFlags[] =
+    "(?i) のようなフラグや (? で始まる括弧には対応していません（%s バイト目）。";
 // wipe without a terminal to ask on and without --yes.
 inline constexpr char kWipeNeedsYes[] =
     "端末から実行していないため確認できません。削除するには --yes を指定してください";

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "cli/messages.h"
+#include "cli/pattern_warnings.h"
 #include "regex/regex.h"
 
 namespace cli {
@@ -69,10 +70,16 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   if (options.use_regexp) {
     // A pattern or template that the engine refuses is found here, before any file is touched: the
     // template is expanded once for an empty match, which meets every escape it holds.
+    RefuseInlineFlags(options.search);
     awk.SetUseFuzzyCharDic(parsed.Has("--fuzzy"));
     awk.SetUseGroups(parsed.Has("--groups"));
     awk.SetRegExp(options.search);
     awk.CheckTemplate(options.replacement);
+    // Escapes that mean something else in other tools are pointed out; the run goes on as asked.
+    for (const std::string& warning : PatternWarnings(options.search)) session.err << warning << '\n';
+    if (!awk.UseGroups()) {
+      for (const std::string& warning : TemplateWarnings(options.replacement)) session.err << warning << '\n';
+    }
   }
 
   RunProgress progress(session);
