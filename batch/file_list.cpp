@@ -5,6 +5,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/file_info.h"
+#include "platform/final_path.h"
 #include "platform/paths.h"
 
 namespace batch {
@@ -30,6 +31,12 @@ int WalkFolder(const std::string& folder, const std::string& mask, int depth, co
   return count;
 }
 
+// Returns true when path lies inside folder: both are final paths (no links, no "." or "..").
+bool LiesInside(const std::string& path, const std::string& folder) {
+  const std::string prefix = platform::IncludeTrailingSeparator(folder);
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Adds paths if new to one list, remembering its entries in a hash set so that a drop of many files does
 // not compare each new path with every entry; the outcome is that of AddIfNew, path by path.
 class NewPathAdder {
@@ -41,20 +48,57 @@ class NewPathAdder {
     if (entries_.insert(path).second) list_.push_back(path);
   }
 
+  // Takes folder as one of the folders given, inside which the links found by a search may lead.
+  void AddRoot(const std::string& folder) {
+    const std::string root = platform::FinalPath(folder);
+    if (!root.empty()) roots_.push_back(root);
+  }
+
   // Adds every existing file among the paths that CollectFiles finds in folder's tree. What the listing
   // itself shows to be a file or a folder needs no further look; only a link is followed to learn where
-  // it leads.
+  // it leads, and it is added only when that is a file inside one of the folders given: whatever an
+  // operation does to the file, it must not reach out of the folders the user chose.
   void AddFolder(const std::string& folder, const std::string& mask) {
     WalkFolder(folder, mask, kCollectDepth, [this](const std::string& path, const platform::FindEntry& entry) {
-      if (entry.is_symlink ? platform::FileExists(path) : !entry.is_directory) Add(path);
+      if (!entry.is_symlink) {
+        if (!entry.is_directory) Add(path);
+        return;
+      }
+      if (entry.is_directory) return;
+      const std::string target = platform::FinalPath(path);
+      if (target.empty()) {
+        // A link that cannot even be looked at by its path (too long for the system) is listed: every
+        // operation then names it as a file it cannot open. One that leads to a file whose place cannot be
+        // made out is passed over; one that leads nowhere is no file.
+        if (!platform::IsSymlink(path)) {
+          Add(path);
+        } else if (platform::FileExists(path)) {
+          passed_over_.push_back(path);
+        }
+        return;
+      }
+      for (const std::string& root : roots_) {
+        if (LiesInside(target, root)) {
+          Add(path);
+          return;
+        }
+      }
+      passed_over_.push_back(path);
     });
   }
+
+  // Returns the links passed over because they lead out of the folders given.
+  std::vector<std::string> TakePassedOver() { return std::move(passed_over_); }
 
  private:
   // The list that receives the paths.
   FileList& list_;
   // Every entry of list_, kept in step with it.
   std::unordered_set<std::string> entries_;
+  // The final paths of the folders given.
+  std::vector<std::string> roots_;
+  // The links found that lead out of them.
+  std::vector<std::string> passed_over_;
 };
 
 // Returns text without its leading and trailing bytes of value 32 or less.
@@ -102,13 +146,20 @@ bool MatchesDropFilter(std::string_view path, std::string_view filter_ext) {
   return AsciiLower(platform::ExtractFileExt(path)) == AsciiLower(filter_ext);
 }
 
-void AddFolderFiles(FileList& list, const std::string& folder, const std::string& mask) {
-  NewPathAdder(list).AddFolder(folder, mask);
+std::vector<std::string> AddFolderFiles(FileList& list, const std::string& folder, const std::string& mask) {
+  NewPathAdder adder(list);
+  adder.AddRoot(folder);
+  adder.AddFolder(folder, mask);
+  return adder.TakePassedOver();
 }
 
-void AddDroppedPaths(FileList& list, const std::vector<std::string>& dropped, std::string_view ext_box_text) {
+std::vector<std::string> AddDroppedPaths(FileList& list, const std::vector<std::string>& dropped,
+                                         std::string_view ext_box_text) {
   const std::string filter_ext = DropFilterExtension(ext_box_text);
   NewPathAdder adder(list);
+  for (const std::string& path : dropped) {
+    if (platform::DirectoryExists(path)) adder.AddRoot(path);
+  }
   for (const std::string& path : dropped) {
     if (platform::FileExists(path)) {
       if (MatchesDropFilter(path, filter_ext)) adder.Add(path);
@@ -116,18 +167,25 @@ void AddDroppedPaths(FileList& list, const std::vector<std::string>& dropped, st
       adder.AddFolder(path, "*" + filter_ext);
     }
   }
+  return adder.TakePassedOver();
 }
 
-void AddCommandLinePaths(FileList& list, const std::vector<std::string>& args) {
+std::vector<std::string> AddCommandLinePaths(FileList& list, const std::vector<std::string>& args) {
   NewPathAdder adder(list);
+  std::vector<std::string> paths;
+  paths.reserve(args.size());
   for (const std::string& arg : args) {
-    const std::string path = platform::ExpandLongPath(arg);
+    paths.push_back(platform::ExpandLongPath(arg));
+    if (platform::DirectoryExists(paths.back())) adder.AddRoot(paths.back());
+  }
+  for (const std::string& path : paths) {
     if (platform::FileExists(path)) {
       adder.Add(path);
     } else if (platform::DirectoryExists(path)) {
       adder.AddFolder(path, "*.*");
     }
   }
+  return adder.TakePassedOver();
 }
 
 }  // namespace batch

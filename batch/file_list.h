@@ -2,7 +2,10 @@
 //
 // The list is an ordered sequence of paths (byte strings, kept exactly as they come); a path enters it only
 // when no entry equals it byte for byte, so the comparison is case-sensitive and does no normalisation.
-// Nothing here shows anything or decodes a name: a path that cannot be added is passed over silently.
+// Nothing here shows anything or decodes a name: a path that cannot be added is passed over silently,
+// except the symbolic links that a folder search finds and that lead to a file outside every folder given
+// (or to one whose place cannot be made out): these are passed over and returned, so that the caller can
+// name them. Whatever an operation does to a listed file thus stays inside the folders the user chose.
 // The window and the command line both fill their lists through these functions.
 #pragma once
 
@@ -41,17 +44,21 @@ std::string DropFilterExtension(std::string_view ext_box_text);
 bool MatchesDropFilter(std::string_view path, std::string_view filter_ext);
 
 // Adds every existing file of folder's tree (searched with mask to kCollectDepth levels) that is not yet in
-// list, in the order of CollectFiles.
-void AddFolderFiles(FileList& list, const std::string& folder, const std::string& mask);
+// list, in the order of CollectFiles; a link is added only when it leads to a file inside folder. Returns
+// the links passed over.
+std::vector<std::string> AddFolderFiles(FileList& list, const std::string& folder, const std::string& mask);
 
 // Adds dropped paths in their order, filtered by the text of the extension box: an existing file when it
 // passes the filter, the existing files of an existing folder searched with the mask "*" followed by E;
-// anything else is passed over.
-void AddDroppedPaths(FileList& list, const std::vector<std::string>& dropped, std::string_view ext_box_text);
+// anything else is passed over. A link found in a folder is added only when it leads to a file inside one
+// of the dropped folders; returns the links passed over.
+std::vector<std::string> AddDroppedPaths(FileList& list, const std::vector<std::string>& dropped,
+                                         std::string_view ext_box_text);
 
 // Adds command-line arguments in their order: each is made absolute and normal (platform::ExpandLongPath);
 // an existing file is added, an existing folder contributes all its files (mask "*.*"), anything else is
-// passed over. No extension filter applies.
-void AddCommandLinePaths(FileList& list, const std::vector<std::string>& args);
+// passed over. No extension filter applies. Links found in folders as for AddDroppedPaths; returns the
+// links passed over.
+std::vector<std::string> AddCommandLinePaths(FileList& list, const std::vector<std::string>& args);
 
 }  // namespace batch

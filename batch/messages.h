@@ -47,6 +47,12 @@ inline constexpr char kTimesNotSet[] = "以上のファイルは日時を設定�
 // After the files that overwrite-and-delete passed over or could not delete.
 inline constexpr char kNotWiped[] =
     "以上のファイルは開けないか削除できなかったため、ディスク上に残っています。";
+// After the symbolic links that overwrite-and-delete passed over.
+inline constexpr char kLinkNotWiped[] =
+    "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。";
+// After the files with other names (hard links) that overwrite-and-delete passed over.
+inline constexpr char kHardLinkNotWiped[] =
+    "以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。";
 
 // Question asked before overwrite-and-delete.
 inline constexpr char kConfirmWipe[] = "本当に消しますよ？";

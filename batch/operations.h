@@ -180,8 +180,10 @@ RenamePlan PlanRename(const FileList& list, const RenameOptions& options);
 // list; a file whose times could not be set stays and is named.
 RunReport SetTimeStamps(FileList& list, const TimeOptions& options, const Progress& progress = {});
 
-// Overwrites every file of the list (last entry first) over its whole length, then with a six-byte text,
-// renames it to a meaningless name and deletes it; files passed over or not deleted are named. The list is
+// Overwrites every file of the list (last entry first) wherever it holds data (not in the holes of a sparse
+// file), then with a six-byte text, renames it to a meaningless name and deletes it; files passed over or
+// not deleted are named. Symbolic links and files with other names (hard links) are passed over, each
+// named in a block of its own. The list is
 // empty afterwards, also when a failure ends the run.
 RunReport WipeFiles(FileList& list, const WipeOptions& options = {}, const Progress& progress = {});
 

@@ -190,7 +190,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
   const std::string pattern = ReadCp932Text(pattern_file, typed_pattern);
 
   const batch::FileList list =
-      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""));
+      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""), session.err);
   // The same checks, in the same order, as the replacement's input check makes.
   if (list.empty()) throw ERefused(batch::msg::kNoFiles);
   if (pattern.empty()) throw ERefused(batch::msg::kNoSearchText);

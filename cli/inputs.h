@@ -1,6 +1,7 @@
 // What a command takes from its operands before it touches any file: texts in code page 932 and the list.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ std::string ReadCp932Text(const std::optional<std::string>& file, std::string_vi
 
 // Builds the list from PATH operands as a drop of these paths builds it, with ext as the text of the
 // extension box: each path is made absolute and normal first; a file passes the extension filter, a folder
-// is searched 100 levels deep with the mask "*" followed by the filter; a path is added only when new.
-batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext);
+// is searched 100 levels deep with the mask "*" followed by the filter; a path is added only when new. The
+// links found in folders that lead out of every folder given are left out and named on err.
+batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext, std::ostream& err);
 
 }  // namespace cli

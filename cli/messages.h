@@ -195,6 +195,10 @@ inline constexpr char kWipeCancelled[] = "削除を中止しました。";
 inline constexpr char kZeroByteInTextFile[] =
     "ファイル %s はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません";
 
+// A link found in a folder leads to a file outside every folder given, and was not listed; %s is the link.
+inline constexpr char kLinkLeadsOutside[] =
+    "リンク %s は指定したフォルダの外のファイルを指すため、登録しませんでした";
+
 // find passes over a file that the replacement would leave as it is; %s is the path.
 inline constexpr char kFindZeroByte[] = "ファイル %s はNUL文字（0x00）を含むため、置換の対象になりません";
 // find passes over a UTF-8 or UTF-16 text that the replacement would leave as it is; %s is the path.

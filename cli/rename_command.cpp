@@ -76,7 +76,7 @@ int RunRename(std::span<const std::string> args, Session& session) {
   }
   if (const auto order = parsed.Value("--order")) options.order = ParseOrder(*order);
 
-  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""));
+  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""), session.err);
   RequirePassed(batch::CheckRenameInput(list, options));
 
   // Every name is worked out first: a run that would leave some files under their old names because their

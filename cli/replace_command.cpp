@@ -62,7 +62,7 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   options.dry_run = parsed.Has("--dry-run");
 
   batch::FileList list =
-      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""));
+      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""), session.err);
   RequirePassed(batch::CheckReplaceInput(list, options));
 
   regex::TAWKStr awk;

@@ -37,7 +37,7 @@ int RunTouch(std::span<const std::string> args, Session& session) {
   if (options.created && !platform::kCanSetCreationTime) throw ERefused(batch::msg::kCreationTimeUnsupported);
   if (parsed.operands.empty()) throw EUsage(Format(msg::kMissingArgument, {"PATH"}));
 
-  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""));
+  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""), session.err);
   RequirePassed(batch::CheckTimeInput(list, options));
 
   RunProgress progress(session);

@@ -42,7 +42,7 @@ int RunWipe(std::span<const std::string> args, Session& session) {
   // Nobody can answer without a terminal: a script must say --yes, or nothing is deleted.
   if (!confirmed && !session.console.input_is_terminal) throw EUsage(msg::kWipeNeedsYes);
 
-  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""));
+  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""), session.err);
   RequirePassed(batch::CheckWipeInput(list));
   if (!confirmed && !Confirm(session)) throw ERefused(msg::kWipeCancelled);
 

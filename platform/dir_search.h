@@ -24,7 +24,8 @@ struct FindEntry {
 bool MaskMatches(std::string_view mask, std::string_view name);
 
 // Returns the entries of folder whose names match mask, "." and ".." included where the mask matches them,
-// sorted by NameLess; returns an empty vector when the folder is missing or cannot be read.
+// sorted by NameLess; returns an empty vector when the folder is missing or cannot be read. A folder whose
+// path is longer than the system takes in one call is listed too.
 std::vector<FindEntry> FindEntries(const std::string& folder, const std::string& mask);
 
 // Returns true when a sorts before b: bytes compared with ASCII letters folded to upper case (so "_" follows

@@ -2,8 +2,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dir_search.h"
 
@@ -28,11 +30,42 @@ void Classify(int dir_fd, const dirent& ent, FindEntry& entry) {
   }
 }
 
+// Opens the folder at an absolute path longer than the system takes in one call, one folder at a time from
+// the root; returns -1 when a step fails.
+int OpenLongFolder(const std::string& folder) {
+  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t pos = 1;
+  while (fd >= 0 && pos < folder.size()) {
+    std::size_t end = folder.find('/', pos);
+    if (end == std::string::npos) end = folder.size();
+    if (end > pos) {
+      const std::string name = folder.substr(pos, end - pos);
+      const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = inner;
+    }
+    pos = end + 1;
+  }
+  return fd;
+}
+
+// Opens the folder for listing: by its path, or step by step when the path is too long for one call, so
+// that a tree deeper than the system's path limit is listed all the same.
+DIR* OpenFolder(const std::string& folder) {
+  if (DIR* dir = opendir(folder.c_str())) return dir;
+  if (errno != ENAMETOOLONG || folder.empty() || folder.front() != '/') return nullptr;
+  const int fd = OpenLongFolder(folder);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) close(fd);
+  return dir;
+}
+
 }  // namespace
 
 std::vector<FindEntry> FindEntries(const std::string& folder, const std::string& mask) {
   std::vector<FindEntry> entries;
-  DIR* dir = opendir(folder.c_str());
+  DIR* dir = OpenFolder(folder);
   if (dir == nullptr) return entries;
   const int dir_fd = dirfd(dir);
   while (const dirent* ent = readdir(dir)) {

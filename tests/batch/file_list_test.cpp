@@ -201,4 +201,35 @@ TEST(AddCommandLinePaths, ExpandsAndSearchesFoldersWithoutFilter) {
   EXPECT_EQ(list, Under(dir.path(), {"a.txt", "sub/.c", "sub/b.doc"}));
 }
 
+TEST(AddDroppedPaths, LinksFoundInAFolderMustLeadInsideAFolderGiven) {
+  TempDir dir;
+  WriteFile(dir / "in/own.txt", "");
+  WriteFile(dir / "other/o.txt", "");
+  WriteFile(dir / "out/secret.txt", "");
+  fs::create_symlink("own.txt", dir / "in/to-own.txt");
+  fs::create_symlink("../out/secret.txt", dir / "in/to-secret.txt");
+  fs::create_symlink(dir / "other/o.txt", dir / "in/to-other.txt");
+  // Inside by its path, outside once its folder link is followed.
+  fs::create_directory_symlink(dir / "out", dir / "in/sub-out");
+  fs::create_symlink("sub-out/secret.txt", dir / "in/via-folder-link.txt");
+
+  FileList list;
+  std::vector<std::string> passed = batch::AddDroppedPaths(list, {dir / "in"}, "");
+  EXPECT_EQ(list, Under(dir.path(), {"in/own.txt", "in/to-own.txt"}));
+  EXPECT_EQ(passed, Under(dir.path(), {"in/to-other.txt", "in/to-secret.txt", "in/via-folder-link.txt"}));
+
+  // A link into another folder of the same drop is inside what was given; a file dropped by itself is
+  // no folder that links may lead into.
+  list.clear();
+  passed = batch::AddDroppedPaths(list, {dir / "in", dir / "other", dir / "out/secret.txt"}, "");
+  EXPECT_EQ(list, Under(dir.path(), {"in/own.txt", "in/to-other.txt", "in/to-own.txt", "other/o.txt",
+                                     "out/secret.txt"}));
+  EXPECT_EQ(passed, Under(dir.path(), {"in/to-secret.txt", "in/via-folder-link.txt"}));
+
+  list.clear();
+  EXPECT_EQ(batch::AddCommandLinePaths(list, {dir / "in"}),
+            Under(dir.path(), {"in/to-other.txt", "in/to-secret.txt", "in/via-folder-link.txt"}));
+  EXPECT_EQ(list, Under(dir.path(), {"in/own.txt", "in/to-own.txt"}));
+}
+
 }  // namespace

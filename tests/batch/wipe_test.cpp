@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/inotify.h>
-#endif
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
-#ifndef _WIN32
 #include <unistd.h>
 #endif
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,21 +35,44 @@ std::string Wiped(std::size_t length) {
   return bytes;
 }
 
-// Keeps a second name of path in a folder of its own, through which the test still sees the file's bytes
-// after the listed name is gone.
 #ifndef _WIN32
-std::string KeepHardLink(const std::string& path, const TempDir& keep, const std::string& name) {
-  const std::string second = keep / name;
-  if (link(path.c_str(), second.c_str()) != 0) throw std::runtime_error("cannot link " + path);
-  return second;
-}
+// Keeps path open without a share-mode lock, so that the test still reads the file's bytes after its name
+// is gone: a second name would make the file one that wipe passes over.
+class KeptOpen {
+ public:
+  explicit KeptOpen(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) throw std::runtime_error("cannot open " + path);
+  }
+  ~KeptOpen() { close(fd_); }
+  KeptOpen(const KeptOpen&) = delete;
+  KeptOpen& operator=(const KeptOpen&) = delete;
+
+  // Returns what the file holds now.
+  std::string Bytes() const {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+  // Returns how many names the file has now.
+  nlink_t Links() const {
+    struct stat st {};
+    fstat(fd_, &st);
+    return st.st_nlink;
+  }
+
+ private:
+  int fd_;
+};
 #endif
 
 #ifdef _WIN32
-ZORVAN_LINUX_ONLY_TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList, "needs mode bits and link counts of Linux")
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList, "reads a deleted file through a descriptor kept open, as Linux allows")
 #else
 TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList) {
-  TempDir dir, keep;
+  TempDir dir;
   struct Case {
     const char* name;
     std::string content;
@@ -65,12 +86,12 @@ TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList) {
       {"empty.txt", "", 0600},
   };
   FileList list;
-  std::vector<std::string> seconds;
+  std::vector<std::unique_ptr<KeptOpen>> kept;
   for (const Case& c : cases) {
     list.push_back(dir / c.name);
     WriteFile(list.back(), c.content);
     chmod(list.back().c_str(), c.mode);
-    seconds.push_back(KeepHardLink(list.back(), keep, c.name));
+    kept.push_back(std::make_unique<KeptOpen>(list.back()));
   }
 
   const RunReport report = WipeFiles(list);
@@ -81,8 +102,8 @@ TEST(WipeFiles, OverwritesEveryByteBeforeDeletingAndEmptiesTheList) {
   EXPECT_EQ(FolderNames(dir.path()), Names{});  // neither the names nor renamed files remain
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    EXPECT_TRUE(ReadFile(seconds[i]) == Wiped(cases[i].content.size()));
-    EXPECT_EQ(batchtest::LinkStat(seconds[i]).st_nlink, 1u);
+    EXPECT_TRUE(kept[i]->Bytes() == Wiped(cases[i].content.size()));
+    EXPECT_EQ(kept[i]->Links(), 0u);
   }
 }
 #endif
@@ -187,21 +208,37 @@ TEST(WipeFiles, FileThatCannotBeWrittenEndsRunWithEmptyList) {
 }
 
 #ifdef _WIN32
-ZORVAN_LINUX_ONLY_TEST(WipeFiles, SymbolicLinkWipesTheFileItLeadsToAndGoesItself, "Wine makes no symbolic links")
+ZORVAN_LINUX_ONLY_TEST(WipeFiles, PassesOverLinksAndFilesWithOtherNamesAndNamesThem, "Wine makes no symbolic links")
 #else
-TEST(WipeFiles, SymbolicLinkWipesTheFileItLeadsToAndGoesItself) {
-  TempDir dir, elsewhere, keep;
+TEST(WipeFiles, PassesOverLinksAndFilesWithOtherNamesAndNamesThem) {
+  TempDir dir, elsewhere;
+  // A link to a read-only file elsewhere: neither overwritten nor made writable.
   const std::string target = elsewhere / "target.txt", link_path = dir / "link.txt";
   WriteFile(target, "linked secret");
-  const std::string second = KeepHardLink(target, keep, "target.txt");
+  chmod(target.c_str(), 0444);
   ASSERT_EQ(symlink(target.c_str(), link_path.c_str()), 0);
-  FileList list = {link_path};
+  // One name of a file with two: the other name still shows its data.
+  const std::string named = dir / "named.txt", other = elsewhere / "other-name.txt";
+  WriteFile(named, "shared data");
+  ASSERT_EQ(link(named.c_str(), other.c_str()), 0);
+  const std::string plain = dir / "plain.txt";
+  WriteFile(plain, "plain");
+  FileList list = {link_path, named, plain};
 
-  EXPECT_EQ(WipeFiles(list).summary, "削除終了");
+  const RunReport report = WipeFiles(list);
 
-  EXPECT_EQ(FolderNames(dir.path()), Names{});
-  EXPECT_EQ(FolderNames(elsewhere.path()), Names{});
-  EXPECT_EQ(ReadFile(second), Wiped(13));
+  EXPECT_EQ(report.summary,
+            "削除終了\r\n\r\n" + link_path +
+                "\r\n以上はシンボリックリンクのため、リンク先を上書きせずに残しました。\r\n\r\n" + named +
+                "\r\n以上のファイルは別の名前（ハードリンク）からも使われているため、"
+                "上書きせずに残しました。");
+  EXPECT_FALSE(report.all_done);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(FolderNames(dir.path()), (Names{"link.txt", "named.txt"}));
+  EXPECT_EQ(ReadFile(target), "linked secret");
+  EXPECT_EQ(batchtest::LinkStat(target).st_mode & 0777, 0444u);
+  EXPECT_EQ(ReadFile(other), "shared data");
+  EXPECT_EQ(ReadFile(named), "shared data");
 }
 #endif
 

@@ -1,6 +1,9 @@
 // zorvan-batch wipe: the question on a terminal, --yes without one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "tests/cli/cli_test_util.h"
@@ -116,6 +119,48 @@ TEST(WipeCommand, AFileNamedLikeAnOptionAfterAPathIsAPathNotAnAnswer) {
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.out, "削除終了\n");
   EXPECT_EQ(FileNames(dir.path()), kAllFiles);
+}
+
+TEST(WipeCommand, NeverReachesOutOfTheFolderThroughALink) {
+  TempDir dir;
+  WriteFile(dir / "in/own.txt", "own");
+  WriteFile(dir / "out/secret.txt", "secret");
+  clitest::MakeReadOnly(dir / "out/secret.txt");
+  ASSERT_EQ(symlink("../out/secret.txt", (dir / "in/to-secret.txt").c_str()), 0);
+  ASSERT_EQ(symlink("own.txt", (dir / "in/to-own.txt").c_str()), 0);
+  const std::string in = dir / "in";
+
+  const CliResult replaced = RunCli({"replace", "--no-backup", "e", "E", in});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(replaced.err, "リンク " + in + "/to-secret.txt は指定したフォルダの外のファイルを指すため、"
+                          "登録しませんでした\n");
+  EXPECT_EQ(testsupport::ReadFile(dir / "out/secret.txt"), "secret");
+
+  const CliResult wiped = RunCli({"wipe", "--yes", in});
+  EXPECT_EQ(wiped.status, 1);
+  EXPECT_EQ(wiped.err, replaced.err);
+  EXPECT_EQ(wiped.out, "削除終了\n\n" + in + "/to-own.txt\n"
+                       "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。\n");
+  EXPECT_EQ(testsupport::ReadFile(dir / "out/secret.txt"), "secret");
+  EXPECT_FALSE(std::filesystem::exists(dir / "in/own.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/to-own.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/to-secret.txt"));
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "out/secret.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);  // not made writable either
+}
+
+TEST(WipeCommand, PassesOverAFileWithOtherNames) {
+  TempDir dir;
+  const TempDir elsewhere;
+  WriteFile(dir / "a.txt", "shared");
+  ASSERT_EQ(link((dir / "a.txt").c_str(), (elsewhere / "backup.txt").c_str()), 0);
+  const CliResult r = RunCli({"wipe", "--yes", dir / "a.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "削除終了\n\n" + (dir / "a.txt") +
+                       "\n以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。\n");
+  EXPECT_EQ(testsupport::ReadFile(elsewhere / "backup.txt"), "shared");
+  EXPECT_EQ(testsupport::ReadFile(dir / "a.txt"), "shared");
 }
 
 }  // namespace

@@ -93,4 +93,52 @@ TEST(BigFile, SparseFileOfGigabytesIsReadOnceLeftAsItWasAndNamed) {
   EXPECT_LT(held, 1.5) << "the file was held more than once";
 }
 
+// Wiping a sparse file overwrites the ranges that hold data and leaves its holes as holes: filling them
+// with zeros would take a gigabyte of disk for a file that occupies a few kilobytes. The child may write no
+// further than 128 MiB into any file, so writing the holes fails, where the data ends at 64 MiB.
+TEST(BigFile, WipingASparseFileOverwritesItsDataAndFillsNoHole) {
+  TempDir dir;
+  const std::string sparse = dir / "sparse.txt";
+  constexpr std::int64_t kSize = std::int64_t{1} << 30;
+  constexpr std::int64_t kMiddle = std::int64_t{64} << 20;
+  const std::string secret(4096, 's');
+  {
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    ASSERT_EQ(pwrite(fd, secret.data(), secret.size(), 0), 4096);
+    ASSERT_EQ(pwrite(fd, secret.data(), secret.size(), kMiddle), 4096);
+    close(fd);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(sparse.c_str(), &before), 0);
+  if (before.st_blocks * 512 >= kSize) GTEST_SKIP() << "this file system keeps no holes";
+  // Held open without a lock, the file can still be read once its name is gone.
+  const int held = open(sparse.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+
+  const robustness::ChildResult r = robustness::RunInChild(
+      [&] {
+        robustness::LimitFileSize(std::int64_t{128} << 20);
+        batch::FileList list{sparse};
+        return batch::WipeFiles(list).summary;
+      },
+      120s);
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "削除終了");
+  EXPECT_FALSE(std::filesystem::exists(sparse));
+
+  struct stat after {};
+  ASSERT_EQ(fstat(held, &after), 0);
+  EXPECT_EQ(after.st_size, kSize);
+  EXPECT_LT(after.st_blocks * 512, std::int64_t{1} << 20) << "holes were filled";
+  std::string head(4096, 'x'), middle(4096, 'x');
+  ASSERT_EQ(pread(held, head.data(), head.size(), 0), 4096);
+  ASSERT_EQ(pread(held, middle.data(), middle.size(), kMiddle), 4096);
+  close(held);
+  EXPECT_EQ(head, "Dovu\r\n" + std::string(4090, '\0'));
+  EXPECT_EQ(middle, std::string(4096, '\0'));
+}
+
 }  // namespace

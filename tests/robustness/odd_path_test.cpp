@@ -212,10 +212,16 @@ TEST(OddPath, PathsAtAndBeyondTheSystemLimit) {
   EXPECT_NE(too_long.summary.find(beyond + "\r\n"), std::string::npos);
   EXPECT_EQ(ReadDeep(beyond), "old text\r\n");
 
-  // Collecting the tree ends, and lists the file whose path the system takes.
+  // Collecting the tree ends and lists both files, also the one whose path the system does not take, so
+  // that no file of the tree is passed over without a word: the operations name what they cannot open.
   batch::FileList collected;
   batch::AddFolderFiles(collected, dir.path(), "*");
   EXPECT_TRUE(Contains(collected, near_limit));
+  EXPECT_TRUE(Contains(collected, beyond));
+  const batch::RunReport wiped = batch::WipeFiles(collected);
+  EXPECT_NE(wiped.summary.find(beyond + "\r\n"), std::string::npos) << wiped.summary;
+  EXPECT_EQ(wiped.summary.find(near_limit + "\r\n"), std::string::npos) << wiped.summary;
+  EXPECT_EQ(ReadDeep(beyond), "old text\r\n");
 }
 
 TEST(OddPath, FolderTreesWithLinkLoopsAreCollectedOnceAndInTime) {
