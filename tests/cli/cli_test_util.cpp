@@ -35,7 +35,8 @@ namespace {
 std::string ProgramPath() {
   // ZORVAN_BUILD_DIR names the build that ctest runs; the path compiled in serves when it is not set.
   const char* build_dir = std::getenv("ZORVAN_BUILD_DIR");
-  return build_dir != nullptr ? std::string(build_dir) + "/cli/zorvan-batch" : std::string(ZORVAN_BATCH_PROGRAM);
+  return build_dir != nullptr ? std::string(build_dir) + "/cli/zorvan-batch"
+                              : std::string(ZORVAN_BATCH_PROGRAM);
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ long PeakMemoryKb(const std::vector<std::string>& args, int* status) {
   return usage.ru_maxrss;
 }
 
-CliResult RunProgram(const std::vector<std::string>& args, const std::string& input, const std::string& cwd) {
+CliResult RunProgram(const std::vector<std::string>& args, const std::string& input, const std::string& cwd,
+                     long long memory_limit) {
   CliResult result;
   const std::string program = ProgramPath();
   // The streams go through files: no pipe can fill up, and none of them is a terminal.
@@ -83,6 +85,10 @@ CliResult RunProgram(const std::vector<std::string>& args, const std::string& in
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (memory_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(memory_limit), static_cast<rlim_t>(memory_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -22,10 +22,10 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args, const cli::Console& console = {});
 
 // Runs the built program ($ZORVAN_BUILD_DIR/cli/zorvan-batch, else the one built with the tests) with args,
-// the given standard input (a file, so never a terminal) and, unless empty, cwd as its current folder; fails
-// the test when it cannot start.
+// the given standard input (a file, so never a terminal), unless empty cwd as its current folder and, unless
+// 0, at most memory_limit bytes of address space; fails the test when it cannot start.
 CliResult RunProgram(const std::vector<std::string>& args, const std::string& input = "",
-                     const std::string& cwd = "");
+                     const std::string& cwd = "", long long memory_limit = 0);
 
 // Runs the built program with args, its streams on /dev/null, and returns its peak resident memory in KiB
 // (-1 when it cannot run); sets *status to its exit status when status is given.

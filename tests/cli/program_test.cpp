@@ -119,4 +119,23 @@ TEST(Program, HelpAndUsage) {
   EXPECT_EQ(usage.err, "不明なコマンドです: frobnicate\n使い方は zorvan-batch --help で表示できます。\n");
 }
 
+TEST(Program, RunningOutOfMemoryIsReportedInItsOwnWords) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its operator new ends the program itself on failure, and its shadow memory needs more address space
+  // than any limit for this test leaves.
+  GTEST_SKIP() << "needs a build without AddressSanitizer";
+#endif
+  TempDir dir;
+  std::string text;
+  while (text.size() < (std::size_t{48} << 20)) text += "abcdefghijklmnopqrstuvwxyz0123456789\n";
+  WriteFile(dir / "big.txt", text);
+  // A pattern that can span a line end makes find read the file whole and join its lines with CR LF:
+  // 48 MB and more, beyond the limit.
+  const CliResult r =
+      RunProgram({"find", "--regex", "--count", "a\\n", dir / "big.txt"}, "", "", std::int64_t{32} << 20);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "メモリが不足したため、処理を続けられません\n");
+}
+
 }  // namespace

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Peak memory of `zorvan-batch find` on one file, with no matches and with millions of them: the matches
+# are written as they are found, so the two figures must stay close whatever the number of matches.
+#
+#   bench/find_memory.sh [PROGRAM] [SIZE_MB]     (defaults: build/release/cli/zorvan-batch, 30)
+set -eu
+program=${1:-build/release/cli/zorvan-batch}
+size_mb=${2:-30}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# LF lines of 63 characters: "." matches every one of them, and --raw maps each offset back.
+python3 -c "
+import sys
+line = b'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\n'
+sys.stdout.buffer.write(line * ($size_mb * 1024 * 1024 // len(line)))" > "$work/text.txt"
+# Short lines, as in the case where the old line table of --raw --count grew large.
+python3 -c "
+import sys
+sys.stdout.buffer.write(b'ab\n' * ($size_mb * 1024 * 1024 // 3))" > "$work/short.txt"
+
+measure() {
+  /usr/bin/time -f '%M' -o "$work/rss" "$program" find "$@" > /dev/null
+  printf '%8s KiB  find %s\n' "$(cat "$work/rss")" "$*"
+}
+echo "${size_mb} MB, peak resident memory:"
+measure --regex zzz "$work/text.txt"
+measure --regex . "$work/text.txt"
+measure --regex --raw . "$work/text.txt"
+measure a "$work/text.txt"
+measure --regex --raw --count . "$work/short.txt"
+measure --regex --raw . "$work/short.txt"
