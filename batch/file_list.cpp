@@ -59,38 +59,42 @@ class NewPathAdder {
   // it leads, and it is added only when that is a file inside one of the folders given: whatever an
   // operation does to the file, it must not reach out of the folders the user chose.
   void AddFolder(const std::string& folder, const std::string& mask) {
-    WalkFolder(folder, mask, kCollectDepth, [this](const std::string& path, const platform::FindEntry& entry) {
-      if (!entry.is_symlink) {
-        if (!entry.is_directory) Add(path);
-        return;
-      }
-      if (entry.is_directory) return;
-      const std::string target = platform::FinalPath(path);
-      if (target.empty()) {
-        // A link that cannot even be looked at by its path (too long for the system) is listed: every
-        // operation then names it as a file it cannot open. One that leads to a file whose place cannot be
-        // made out is passed over; one that leads nowhere is no file.
-        if (!platform::IsSymlink(path)) {
-          Add(path);
-        } else if (platform::FileExists(path)) {
-          passed_over_.push_back(path);
-        }
-        return;
-      }
-      for (const std::string& root : roots_) {
-        if (LiesInside(target, root)) {
-          Add(path);
-          return;
-        }
-      }
-      passed_over_.push_back(path);
-    });
+    WalkFolder(folder, mask, kCollectDepth,
+               [this](const std::string& path, const platform::FindEntry& entry) { Found(path, entry); });
   }
 
   // Returns the links passed over because they lead out of the folders given.
   std::vector<std::string> TakePassedOver() { return std::move(passed_over_); }
 
  private:
+  // Takes one entry that the folder search found.
+  void Found(const std::string& path, const platform::FindEntry& entry) {
+    if (!entry.is_symlink) {
+      if (!entry.is_directory) Add(path);
+      return;
+    }
+    if (entry.is_directory) return;
+    const std::string target = platform::FinalPath(path);
+    if (target.empty()) {
+      // A link that cannot even be looked at by its path (too long for the system) is listed: every
+      // operation then names it as a file it cannot open. One that leads to a file whose place cannot be
+      // made out is passed over; one that leads nowhere is no file.
+      if (!platform::IsSymlink(path)) {
+        Add(path);
+      } else if (platform::FileExists(path)) {
+        passed_over_.push_back(path);
+      }
+      return;
+    }
+    for (const std::string& root : roots_) {
+      if (LiesInside(target, root)) {
+        Add(path);
+        return;
+      }
+    }
+    passed_over_.push_back(path);
+  }
+
   // The list that receives the paths.
   FileList& list_;
   // Every entry of list_, kept in step with it.

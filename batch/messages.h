@@ -48,8 +48,7 @@ inline constexpr char kTimesNotSet[] = "以上のファイルは日時を設定�
 inline constexpr char kNotWiped[] =
     "以上のファイルは開けないか削除できなかったため、ディスク上に残っています。";
 // After the symbolic links that overwrite-and-delete passed over.
-inline constexpr char kLinkNotWiped[] =
-    "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。";
+inline constexpr char kLinkNotWiped[] = "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。";
 // After the files with other names (hard links) that overwrite-and-delete passed over.
 inline constexpr char kHardLinkNotWiped[] =
     "以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。";

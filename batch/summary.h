@@ -1,7 +1,8 @@
 // Building blocks of the operations' summaries and of their walk over the list.
 //
-// A failure text lists one path per line (quoted where it holds control characters), each followed by CR LF, in the order in which the walk met the
-// files. A summary is the operation's word followed by one block per non-empty failure text.
+// A failure text lists one path per line (quoted where it holds control characters), each followed by CR LF,
+// in the order in which the walk met the files. A summary is the operation's word followed by one block per
+// non-empty failure text.
 #pragma once
 
 #include <cstddef>

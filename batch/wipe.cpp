@@ -41,8 +41,9 @@ void Overwrite(platform::File& file) {
   for (const platform::ByteRange& range : platform::DataRanges(file)) {
     for (std::int64_t done = 0; done < range.length;) {
       const std::int64_t left = range.length - done;
-      const std::size_t chunk = left < static_cast<std::int64_t>(kCopyBufferSize) ? static_cast<std::size_t>(left)
-                                                                                  : kCopyBufferSize;
+      const std::size_t chunk = left < static_cast<std::int64_t>(kCopyBufferSize)
+                                    ? static_cast<std::size_t>(left)
+                                    : kCopyBufferSize;
       file.WriteAt(std::string_view(zeros.get(), chunk), range.offset + done);
       done += static_cast<std::int64_t>(chunk);
     }

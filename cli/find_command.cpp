@@ -30,10 +30,10 @@ namespace {
 // Thrown when a file read whole turns out to be UTF-8 or UTF-16 text, which the replacement leaves alone.
 struct NotShiftJisText {};
 
-constexpr OptionSpec kFindOptions[] = {{"--regex", false},      {"--fuzzy", false}, {"--raw", false},
-                                       {"--line-sep", true},    {"--count", false}, {"--ext", true},
-                                       {"--pattern-file", true}, {"--null", false},
-                                       {"-0", false},            {"--groups", false}};
+constexpr OptionSpec kFindOptions[] = {{"--regex", false},       {"--fuzzy", false}, {"--raw", false},
+                                       {"--line-sep", true},     {"--count", false}, {"--ext", true},
+                                       {"--pattern-file", true}, {"--null", false},  {"-0", false},
+                                       {"--groups", false}};
 
 // Returns the line separator named by --line-sep (crlf when it is not given).
 regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
@@ -47,7 +47,8 @@ regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
 // is found, so that memory does not grow with their number.
 class MatchSink {
  public:
-  // Writes the records of path to session.out; shown_path is the name as the records show it.
+  // Writes the records of one file to session.out; shown_path is its name as the records show it, and
+  // must outlive the sink.
   MatchSink(Session& session, RunProgress& progress, const std::string& shown_path, bool count_only,
             char record_end)
       : session_(session),
@@ -56,8 +57,7 @@ class MatchSink {
         count_only_(count_only),
         record_end_(record_end) {}
 
-  // Takes the match [start, end) of the text that `stored` gives when its lines are joined, at base in
-  // the whole joined text and at stored_base in the file; stored is set only for offsets into the file.
+  // Takes the match [start, end) of the current piece's searched text (see StartPiece).
   void Take(std::size_t start, std::size_t end) {
     ++count_;
     if (count_only_) return;

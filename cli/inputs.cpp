@@ -22,7 +22,8 @@ std::string ReadCp932Text(const std::optional<std::string>& file, std::string_vi
   return text;
 }
 
-batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext, std::ostream& err) {
+batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext,
+                              std::ostream& err) {
   // A drop delivers full paths; the command line makes relative ones full in the same way as the window's
   // own command line does.
   std::vector<std::string> dropped;

@@ -21,7 +21,8 @@ std::uint64_t ForEachPlain(std::string_view text, std::string_view search,
 
 std::vector<std::pair<std::size_t, std::size_t>> FindPlain(std::string_view text, std::string_view search) {
   std::vector<std::pair<std::size_t, std::size_t>> found;
-  ForEachPlain(text, search, [&found](std::size_t start, std::size_t end) { found.emplace_back(start, end); });
+  ForEachPlain(text, search,
+               [&found](std::size_t start, std::size_t end) { found.emplace_back(start, end); });
   return found;
 }
 

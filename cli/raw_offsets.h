@@ -45,8 +45,8 @@ class RawOffsetMap {
   std::size_t MapOffset(std::size_t offset, bool round_up);
 
   std::string_view stored_;
-  Line line_{};        // the line the walk has reached
-  bool any_line_;      // stored has a line at all (it is not empty)
+  Line line_{};    // the line the walk has reached
+  bool any_line_;  // stored has a line at all (it is not empty)
 };
 
 }  // namespace cli

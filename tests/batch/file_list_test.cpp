@@ -222,8 +222,8 @@ TEST(AddDroppedPaths, LinksFoundInAFolderMustLeadInsideAFolderGiven) {
   // no folder that links may lead into.
   list.clear();
   passed = batch::AddDroppedPaths(list, {dir / "in", dir / "other", dir / "out/secret.txt"}, "");
-  EXPECT_EQ(list, Under(dir.path(), {"in/own.txt", "in/to-other.txt", "in/to-own.txt", "other/o.txt",
-                                     "out/secret.txt"}));
+  EXPECT_EQ(list, Under(dir.path(),
+                        {"in/own.txt", "in/to-other.txt", "in/to-own.txt", "other/o.txt", "out/secret.txt"}));
   EXPECT_EQ(passed, Under(dir.path(), {"in/to-secret.txt", "in/via-folder-link.txt"}));
 
   list.clear();

@@ -21,7 +21,8 @@ std::string UsageError(const std::vector<std::string>& args) {
 }
 
 TEST(ParseArgs, OptionsEndAtTheFirstOperand) {
-  const std::vector<std::string> args = {"--backup", "old", "--regex", "--ext=txt", "abc", "--yes", "-", "-h"};
+  const std::vector<std::string> args = {"--backup", "old",   "--regex", "--ext=txt",
+                                         "abc",      "--yes", "-",       "-h"};
   const ParsedArgs parsed = ParseArgs(args, kSpecs);
   EXPECT_FALSE(parsed.help);
   EXPECT_TRUE(parsed.Has("--regex"));

@@ -176,7 +176,8 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
   const Case cases[] = {
       {{"find", "--regex", "(a", dir.path()}, "右(閉じ)括弧が必要です\n"},
       {{"find", "--pattern-file", dir / "nul", dir.path()},
-       "ファイル " + (dir / "nul") + " はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません\n"},
+       "ファイル " + (dir / "nul") +
+           " はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません\n"},
       {{"find", "--regex", "--pattern-file", dir / "empty", dir.path()}, "検索文字列が入力されていません\n"},
       {{"find", "", dir.path()}, "検索文字列が入力されていません\n"},
       {{"find", "a", dir / "none"}, "ファイルが登録されていません\n"},
@@ -292,8 +293,10 @@ TEST(FindCommand, MemoryDoesNotGrowWithTheNumberOfMatches) {
     std::vector<std::string> options;
     const char* pattern;
   };
-  const Case cases[] = {{{"--regex"}, "."},           {{"--regex", "--raw"}, "."},
-                        {{"--regex", "--count", "--raw"}, "."}, {{}, "a"},
+  const Case cases[] = {{{"--regex"}, "."},
+                        {{"--regex", "--raw"}, "."},
+                        {{"--regex", "--count", "--raw"}, "."},
+                        {{}, "a"},
                         {{"--raw"}, "a"}};
   int status = -1;
   const long none = clitest::PeakMemoryKb({"find", "--regex", "--raw", "zzz", dir / "big.txt"}, &status);

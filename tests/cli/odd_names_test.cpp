@@ -42,8 +42,10 @@ TEST(QuoteName, QuotesOnlyNamesThatNeedItAndCanBeReadBack) {
       {"/d/\x83\x5C\\x.txt", "/d/\x83\x5C\\x.txt"},  // not UTF-8, a backslash: no control character
       {"/d/" + kForger, "\"/d/x\\nfake.txt\\t99\\ny.txt\""},
       {"/d/a\r\x1b[2J\x7f.txt", "\"/d/a\\r\\x1B[2J\\x7F.txt\""},
-      {"/d/\xC2\x9B" "31m", "\"/d/\\xC2\\x9B31m\""},  // U+009B, the one-character escape sequence start
-      {"\"/d/q.txt\"", "\"\\\"/d/q.txt\\\"\""},       // a leading quote is quoted, not taken for quoting
+      {"/d/\xC2\x9B"
+       "31m",
+       "\"/d/\\xC2\\x9B31m\""},                  // U+009B, the one-character escape sequence start
+      {"\"/d/q.txt\"", "\"\\\"/d/q.txt\\\"\""},  // a leading quote is quoted, not taken for quoting
       {"/d/\"b\\\n", "\"/d/\\\"b\\\\\\n\""},
   };
   for (const Case& c : cases) {
@@ -62,15 +64,15 @@ TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
 
   const CliResult found = RunCli({"find", "abc", dir.path()});
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_EQ(Split(found.out, '\n'), (std::vector<std::string>{quoted + "\t0\t3", quoted + "\t4\t7",
-                                                              (dir / "z.txt") + "\t0\t3"}));
+  EXPECT_EQ(Split(found.out, '\n'),
+            (std::vector<std::string>{quoted + "\t0\t3", quoted + "\t4\t7", (dir / "z.txt") + "\t0\t3"}));
   const CliResult counted = RunCli({"find", "--count", "abc", dir.path()});
   EXPECT_EQ(Split(counted.out, '\n'), (std::vector<std::string>{quoted + "\t2", (dir / "z.txt") + "\t1"}));
 
   // With -0 the name is given byte for byte and a record ends at its NUL.
   const CliResult nul = RunCli({"find", "-0", "--raw", "abc", dir.path()});
-  EXPECT_EQ(Split(nul.out, '\0'), (std::vector<std::string>{forger + "\t0\t3", forger + "\t4\t7",
-                                                             (dir / "z.txt") + "\t0\t3"}));
+  EXPECT_EQ(Split(nul.out, '\0'),
+            (std::vector<std::string>{forger + "\t0\t3", forger + "\t4\t7", (dir / "z.txt") + "\t0\t3"}));
   EXPECT_EQ(RunCli({"find", "--null", "--count", "abc", dir.path()}).out,
             forger + "\t2" + std::string(1, '\0') + (dir / "z.txt") + "\t1" + std::string(1, '\0'));
 

@@ -132,15 +132,17 @@ TEST(WipeCommand, NeverReachesOutOfTheFolderThroughALink) {
 
   const CliResult replaced = RunCli({"replace", "--no-backup", "e", "E", in});
   EXPECT_EQ(replaced.status, 0);
-  EXPECT_EQ(replaced.err, "リンク " + in + "/to-secret.txt は指定したフォルダの外のファイルを指すため、"
-                          "登録しませんでした\n");
+  EXPECT_EQ(replaced.err, "リンク " + in +
+                              "/to-secret.txt は指定したフォルダの外のファイルを指すため、"
+                              "登録しませんでした\n");
   EXPECT_EQ(testsupport::ReadFile(dir / "out/secret.txt"), "secret");
 
   const CliResult wiped = RunCli({"wipe", "--yes", in});
   EXPECT_EQ(wiped.status, 1);
   EXPECT_EQ(wiped.err, replaced.err);
-  EXPECT_EQ(wiped.out, "削除終了\n\n" + in + "/to-own.txt\n"
-                       "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。\n");
+  EXPECT_EQ(wiped.out, "削除終了\n\n" + in +
+                           "/to-own.txt\n"
+                           "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。\n");
   EXPECT_EQ(testsupport::ReadFile(dir / "out/secret.txt"), "secret");
   EXPECT_FALSE(std::filesystem::exists(dir / "in/own.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/to-own.txt"));
@@ -157,8 +159,10 @@ TEST(WipeCommand, PassesOverAFileWithOtherNames) {
   ASSERT_EQ(link((dir / "a.txt").c_str(), (elsewhere / "backup.txt").c_str()), 0);
   const CliResult r = RunCli({"wipe", "--yes", dir / "a.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "削除終了\n\n" + (dir / "a.txt") +
-                       "\n以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。\n");
+  EXPECT_EQ(
+      r.out,
+      "削除終了\n\n" + (dir / "a.txt") +
+          "\n以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。\n");
   EXPECT_EQ(testsupport::ReadFile(elsewhere / "backup.txt"), "shared");
   EXPECT_EQ(testsupport::ReadFile(dir / "a.txt"), "shared");
 }

@@ -63,8 +63,8 @@ TEST(DataRanges, AFileWithoutHolesIsOneRangeAndAnEmptyOneNone) {
   EXPECT_EQ(platform::DataRanges(platform::File::OpenRead(dir / "full", platform::ShareMode::kShareRead)),
             (std::vector<ByteRange>{{0, 5000}}));
   testsupport::WriteFile(dir / "empty", "");
-  EXPECT_TRUE(platform::DataRanges(platform::File::OpenRead(dir / "empty", platform::ShareMode::kShareRead))
-                  .empty());
+  EXPECT_TRUE(
+      platform::DataRanges(platform::File::OpenRead(dir / "empty", platform::ShareMode::kShareRead)).empty());
 }
 
 }  // namespace
