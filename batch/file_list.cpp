@@ -7,6 +7,7 @@
 #include "platform/file_info.h"
 #include "platform/final_path.h"
 #include "platform/paths.h"
+#include "platform/temp_file.h"
 
 namespace batch {
 
@@ -25,6 +26,8 @@ int WalkFolder(const std::string& folder, const std::string& mask, int depth, co
     count += WalkFolder(prefix + entry.name, mask, depth - 1, found);
   }
   for (const platform::FindEntry& entry : platform::FindEntries(prefix, mask)) {
+    // The program's own working files, also those a killed run left, are never the user's.
+    if (platform::IsWorkingFileName(entry.name)) continue;
     found(prefix + entry.name, entry);
     ++count;
   }

@@ -148,10 +148,10 @@ std::size_t PlainFinder::Next(std::string_view text, std::size_t b) const {
   return finder_ ? finder_->Next(text, b) : std::string_view::npos;
 }
 
-int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
+regex::MatchCount ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
                      std::string& out) {
   const PlainFinder finder(search);
-  int count = 0;
+  regex::MatchCount count = 0;
   std::size_t copied = 0;
   // Each scan restarts at the end of the last occurrence, a character boundary.
   for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos; r = finder.Next(text, copied)) {
@@ -166,14 +166,14 @@ int ReplacePlainInto(std::string_view text, std::string_view search, std::string
 }
 
 std::string ReplacePlain(std::string_view text, std::string_view search, std::string_view replacement,
-                         int& count) {
+                         regex::MatchCount& count) {
   std::string out;
   count = ReplacePlainInto(text, search, replacement, out);
   if (count == 0) return std::string(text);
   return out;
 }
 
-int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
+regex::MatchCount ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
                    const std::function<void(std::string_view)>& sink) {
   // Small pieces are gathered so that the sink is called once per many occurrences; runs of unchanged text
   // at least this long go to the sink directly. The buffer keeps its memory from call to call and has
@@ -191,7 +191,7 @@ int ReplacePlainTo(std::string_view text, std::string_view search, std::string_v
   // A replacement too large for the room left goes through the sink on its own.
   const bool replacement_fits = replacement.size() <= kGatherBytes;
   const PlainFinder finder(search);
-  int count = 0;
+  regex::MatchCount count = 0;
   std::size_t copied = 0;
   for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos; r = finder.Next(text, copied)) {
     const std::string_view unchanged = text.substr(copied, r - copied);

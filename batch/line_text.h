@@ -43,16 +43,16 @@ class PlainFinder {
 // an occurrence never begins on the second byte of a double-byte character. Sets count to the number of
 // replacements. An empty search replaces nothing.
 std::string ReplacePlain(std::string_view text, std::string_view search, std::string_view replacement,
-                         int& count);
+                         regex::MatchCount& count);
 
 // ReplacePlain that appends the new text to out and returns the count; when nothing is replaced out is
 // left as it was.
-int ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
+regex::MatchCount ReplacePlainInto(std::string_view text, std::string_view search, std::string_view replacement,
                      std::string& out);
 
 // ReplacePlain that passes the new text to sink piece by piece, in order, and returns the count; sink gets
 // nothing when nothing is replaced.
-int ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
+regex::MatchCount ReplacePlainTo(std::string_view text, std::string_view search, std::string_view replacement,
                    const std::function<void(std::string_view)>& sink);
 
 // Joins a text that arrives in pieces exactly as JoinCrLf joins it whole (a CR at the end of one piece and

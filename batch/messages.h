@@ -33,6 +33,15 @@ inline constexpr char kHasZeroByte[] = "以上のファイルはNUL文字（0x00
 // After the files that are UTF-8 or UTF-16 text and were left as they are.
 inline constexpr char kNotShiftJis[] =
     "以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、変更せずに残しました。";
+// After the files that another program changed, or whose path came to lead to another file (a link put
+// there), between reading and writing; they were not replaced.
+inline constexpr char kChangedMeanwhile[] =
+    "以上のファイルは読み込んだ後に他のプログラムによって変更されたか別のファイルに置き換えられたため、置換しませんでした。";
+// After the files in which a write that an earlier, interrupted run began was completed.
+inline constexpr char kJournalCompleted[] = "以上のファイルは前回中断された書き込みを完了しました。";
+// After the files whose journal of an interrupted write was dropped unwritten.
+inline constexpr char kJournalDropped[] =
+    "以上のファイルは前回中断された書き込みを行わずに、その記録を破棄しました（後から変更されたか、無くなっていたか、書き込みが始まっていなかったため）。";
 // After the files that renaming could not find or open.
 inline constexpr char kNotFound[] = "以上のファイルは見つかりませんでした。";
 // After the files whose new name already belongs to another file.

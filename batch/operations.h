@@ -123,7 +123,7 @@ struct RunReport {
 // What text replacement reports.
 struct ReplaceReport : RunReport {
   // The number of replacements per file saved (or that a dry run would save), in walk order.
-  std::vector<std::pair<std::string, int>> counts;
+  std::vector<std::pair<std::string, std::int64_t>> counts;
   // Some file could not be loaded, backed up or saved; files left alone on purpose (a zero byte, no
   // Shift-JIS text) are named in the summary but are no failure.
   bool failed = false;

@@ -36,7 +36,7 @@ std::size_t SafeCutLength(std::string_view text) {
 PieceReader::PieceReader(platform::File& file, std::size_t piece_bytes)
     : file_(file), piece_bytes_(piece_bytes) {}
 
-void PieceReader::Fill(std::size_t wanted) {
+bool PieceReader::Fill(std::size_t wanted) {
   platform::LargeBuffer& buffer = Buffer();
   buffer.Grow(wanted, end_);
   while (!at_end_ && end_ < wanted) {
@@ -45,12 +45,13 @@ void PieceReader::Fill(std::size_t wanted) {
       at_end_ = true;
       break;
     }
-    if (std::memchr(buffer.data() + end_, '\0', got) != nullptr) throw ZeroByteFound();
+    if (std::memchr(buffer.data() + end_, '\0', got) != nullptr) return false;
     end_ += got;
   }
+  return true;
 }
 
-std::string_view PieceReader::Next(bool& last) {
+PieceEnd PieceReader::Next(std::string_view& piece) {
   platform::LargeBuffer& buffer = Buffer();
   if (begin_ > 0) {
     std::memmove(buffer.data(), buffer.data() + begin_, end_ - begin_);
@@ -59,17 +60,20 @@ std::string_view PieceReader::Next(bool& last) {
   }
   std::size_t wanted = piece_bytes_;
   for (;;) {
-    Fill(wanted);
+    if (!Fill(wanted)) {
+      piece = std::string_view();
+      return PieceEnd::kZeroByte;
+    }
     const std::string_view held(buffer.data(), end_);
     if (at_end_) {
-      last = true;
       begin_ = end_;
-      return held;
+      piece = held;
+      return PieceEnd::kLast;
     }
     if (const std::size_t cut = SafeCutLength(held); cut > 0) {
-      last = false;
       begin_ = cut;
-      return held.substr(0, cut);
+      piece = held.substr(0, cut);
+      return PieceEnd::kMore;
     }
     // No safe cut yet (a very long line): the piece grows.
     wanted = end_ * 2;

@@ -20,8 +20,12 @@ inline constexpr std::size_t kPiecewiseBytes = 2 * kPieceBytes;
 // byte before it (before its CR, for a CR LF) cannot be a lead byte. Returns 0 when text has no such place.
 std::size_t SafeCutLength(std::string_view text);
 
-// Thrown by PieceReader::Next when the file holds a zero byte.
-struct ZeroByteFound {};
+// What PieceReader::Next found.
+enum class PieceEnd {
+  kMore,      // a piece, and more follow
+  kLast,      // the last piece (empty only for an empty file)
+  kZeroByte,  // the file holds a zero byte: there is no piece, and the file is not to be worked on
+};
 
 // Hands out a file's bytes in pieces that end at safe cuts (see SafeCutLength); the last piece holds the
 // rest of the file and is never empty unless the file is.
@@ -32,13 +36,13 @@ class PieceReader {
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 
-  // Returns the next piece, valid until the next call, and sets last when the file ends with it. Throws
-  // ZeroByteFound for a zero byte and EReadError when reading fails.
-  std::string_view Next(bool& last);
+  // Sets piece to the next piece, valid until the next call, and says whether the file ends with it or
+  // holds a zero byte; throws EReadError when reading fails. Not to be called after kLast or kZeroByte.
+  PieceEnd Next(std::string_view& piece);
 
  private:
-  // Reads until the buffer holds wanted bytes or the file ends.
-  void Fill(std::size_t wanted);
+  // Reads until the buffer holds wanted bytes or the file ends; returns false at a zero byte.
+  bool Fill(std::size_t wanted);
 
   platform::File& file_;
   // How much a piece holds at least, unless the file ends.

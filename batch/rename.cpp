@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/disk_write.h"
+#include "batch/file_copy.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/summary.h"

@@ -1,15 +1,21 @@
 // Text replacement: each file is loaded, optionally backed up, rewritten as CR LF lines with every
-// occurrence (or regular-expression match) replaced, and saved through a safe write.
+// occurrence (or regular-expression match) replaced, and saved through a safe replacement that writes only
+// into the file read, unchanged since.
+#include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
-#include "batch/disk_write.h"
+#include "batch/file_copy.h"
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/piece_reader.h"
+#include "batch/safe_replace.h"
 #include "batch/summary.h"
 #include "batch/text_kind.h"
+#include "batch/whole_file.h"
+#include "batch/write_journal.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
@@ -17,6 +23,7 @@
 #include "platform/large_memory.h"
 #include "platform/later_close.h"
 #include "platform/paths.h"
+#include "platform/temp_file.h"
 #include "regex/regex.h"
 
 namespace batch {
@@ -28,52 +35,63 @@ enum class FileOutcome {
   kReplaced,     // the file was saved (or would be, in a dry run)
   kHasZeroByte,  // the file holds a zero byte and was left as it was
   kNotShiftJis,  // the file is UTF-8 or UTF-16 text and was left as it was
+  kChanged,      // the path led to another file, or the file changed, between reading and writing
 };
 
-// Thrown while a large file is replaced when its bytes turn out to be no Shift-JIS text.
-struct NotShiftJisFound {};
+// What a run decides once about its pattern and template, before the first file.
+struct RunPlan {
+  bool pattern_compiles = true;        // the search compiles (a plain search always does)
+  bool matches_stay_in_lines = false;  // no match can span a line end, so a file may go piece by piece
+  bool template_sound = true;          // the template expands without an error
+};
 
-// Returns true unless the replacement is a regular-expression template that raises an error when
-// expanded; such a template is only found out at the first match, before anything is written.
-bool TemplateIsSound(const ReplaceOptions& options) {
-  if (!options.use_regexp) return true;
+// Returns the plan of a run with options. A faulty pattern is only noted here: it raises its error when
+// the first file is worked on, as it always has.
+RunPlan PlanRun(const ReplaceOptions& options, regex::TAWKStr& awk) {
+  RunPlan plan;
+  if (!options.use_regexp) {
+    plan.matches_stay_in_lines =
+        !options.search.empty() && options.search.find_first_of("\r\n") == std::string::npos;
+    return plan;
+  }
+  try {
+    awk.SetRegExp(options.search);
+    plan.matches_stay_in_lines = !awk.CanMatchLineBreak();
+  } catch (const regex::ERegExpParser&) {
+    plan.pattern_compiles = false;
+  }
+  // Such a template is otherwise only found out at the first match, before anything is written.
   try {
     regex::TAWKStr::ExpandReplacement(options.replacement, std::string_view());
-    return true;
   } catch (const regex::ERegExpParser&) {
-    return false;
+    plan.template_sound = false;
   }
+  return plan;
 }
 
 // Returns true when the replacement of the file open as source may go piece by piece: a large file that
 // no match can span a line end of, that is replaced through a new file beside it (one name, a folder that
 // takes new files: only a file written in place needs its old text kept whole), with a sound template.
 bool GoesPiecewise(const std::string& path, const platform::File& source, const ReplaceOptions& options,
-                   regex::TAWKStr& awk) {
-  if (options.dry_run) return false;
-  const platform::FileStatus& status = source.StatusAtOpen();
-  if (status.size < static_cast<std::int64_t>(kPiecewiseBytes) || status.links != 1) return false;
-  if (options.use_regexp) {
-    // A faulty pattern goes the whole way, where its error comes at the moment it always comes.
-    try {
-      awk.SetRegExp(options.search);
-    } catch (const regex::ERegExpParser&) {
-      return false;
-    }
-  }
-  if (options.use_regexp
-          ? awk.CanMatchLineBreak()
-          : options.search.empty() || options.search.find_first_of("\r\n") != std::string::npos) {
+                   const RunPlan& plan) {
+  if (options.dry_run || !plan.pattern_compiles || !plan.matches_stay_in_lines || !plan.template_sound) {
     return false;
   }
+  const platform::FileStatus& status = source.StatusAtOpen();
+  if (status.size < static_cast<std::int64_t>(kPiecewiseBytes) || status.links != 1) return false;
   const std::string real = platform::ResolveLinks(path);
-  if (real.empty() || !platform::FolderTakesNewFiles(platform::ExtractFilePath(real))) return false;
-  return TemplateIsSound(options);
+  return !real.empty() && platform::FolderTakesNewFiles(platform::ExtractFilePath(real));
+}
+
+// Returns the outcome of a file whose new text was written (or not) with written.
+FileOutcome OutcomeOf(ReplaceOutcome written) {
+  return written == ReplaceOutcome::kChanged ? FileOutcome::kChanged : FileOutcome::kReplaced;
 }
 
 // ReplaceInFile for a file that GoesPiecewise: the same new text, made and written piece by piece.
 FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, const ReplaceOptions& options,
-                            regex::TAWKStr& awk, int& count) {
+                            regex::TAWKStr& awk, std::int64_t& count) {
+  const platform::FileStatus read_as = source.StatusAtOpen();
   // The file is read on while its successor is made; the process itself writes the successor.
   source.DropShareLock();
   char head[3];
@@ -86,50 +104,58 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
   if (options.backup) {
     // A file holding a zero byte, or no Shift-JIS text, gets no backup either: it is found before the
     // copy is made.
-    try {
-      PieceReader scan(source);
-      for (bool last = false; !last;) kind.Feed(scan.Next(last));
-    } catch (const ZeroByteFound&) {
-      return FileOutcome::kHasZeroByte;
+    PieceReader scan(source);
+    for (PieceEnd end = PieceEnd::kMore; end == PieceEnd::kMore;) {
+      std::string_view piece;
+      end = scan.Next(piece);
+      if (end == PieceEnd::kZeroByte) return FileOutcome::kHasZeroByte;
+      kind.Feed(piece);
     }
     if (kind.Kind() != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
     source.Seek(0);
-    CopyToBackup(path, path + "." + options.backup_ext);
+    if (!CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) return FileOutcome::kChanged;
   }
   std::string joined;
-  try {
-    ReplaceContentsStreamed(
-        path,
-        [&](const ContentWriter& write) {
-          count = 0;
-          CrLfJoiner joiner(write);
-          const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
-          PieceReader reader(source);
-          for (bool last = false; !last;) {
-            const std::string_view raw = reader.Next(last);
-            kind.Feed(raw);
-            std::string_view text = raw;
-            if (!IsCrLfText(raw)) {
-              JoinCrLfInto(raw, joined);
-              text = joined;
-            }
-            const int found = options.use_regexp
-                                  ? awk.ReplaceAllTo(options.replacement, text, feed, !last)
-                                  : ReplacePlainTo(text, options.search, options.replacement, feed);
-            if (found == 0) joiner.Feed(text);
-            count += found;
+  FileOutcome left_alone = FileOutcome::kReplaced;
+  const ReplaceOutcome written = ReplaceContentsStreamed(
+      path,
+      [&](const ContentWriter& write) {
+        count = 0;
+        CrLfJoiner joiner(write);
+        const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
+        PieceReader reader(source);
+        for (PieceEnd end = PieceEnd::kMore; end == PieceEnd::kMore;) {
+          std::string_view raw;
+          end = reader.Next(raw);
+          if (end == PieceEnd::kZeroByte) {
+            left_alone = FileOutcome::kHasZeroByte;
+            return false;
           }
-          // Only the whole file tells UTF-8 apart; what was made so far is thrown away.
-          if (kind.Kind() != TextKind::kShiftJis) throw NotShiftJisFound();
-          joiner.Finish();
-        },
-        std::nullopt);
-  } catch (const ZeroByteFound&) {
+          const bool last = end == PieceEnd::kLast;
+          kind.Feed(raw);
+          std::string_view text = raw;
+          if (!IsCrLfText(raw)) {
+            JoinCrLfInto(raw, joined);
+            text = joined;
+          }
+          const regex::MatchCount found =
+              options.use_regexp ? awk.ReplaceAllTo(options.replacement, text, feed, !last)
+                                 : ReplacePlainTo(text, options.search, options.replacement, feed);
+          if (found == 0) joiner.Feed(text);
+          count += found;
+        }
+        // Only the whole file tells UTF-8 apart; what was made so far is thrown away.
+        if (kind.Kind() != TextKind::kShiftJis) {
+          left_alone = FileOutcome::kNotShiftJis;
+          return false;
+        }
+        joiner.Finish();
+        return true;
+      },
+      std::nullopt, read_as);
+  if (written != ReplaceOutcome::kReplaced) {
     count = 0;
-    return FileOutcome::kHasZeroByte;
-  } catch (const NotShiftJisFound&) {
-    count = 0;
-    return FileOutcome::kNotShiftJis;
+    return written == ReplaceOutcome::kAbandoned ? left_alone : FileOutcome::kChanged;
   }
   // The last hold on the replaced file: its blocks are freed where no one waits for them.
   platform::CloseLater(std::move(source));
@@ -137,8 +163,8 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
 }
 
 // Does the work of text replacement on the file at path; sets count to the number of replacements.
-FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, regex::TAWKStr& awk,
-                          int& count) {
+FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, const RunPlan& plan,
+                          regex::TAWKStr& awk, std::int64_t& count) {
   // The file is read and replaced through one open where it can be: nobody can change it in between, and
   // it costs half the calls. A backup copy opens the file on its own (and would meet this hold), a large
   // file goes piece by piece with holds of its own, a dry run writes nothing; a link, a read-only or a
@@ -153,8 +179,10 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   platform::File opened;
   if (!held.IsOpen()) {
     opened = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
-    if (GoesPiecewise(path, opened, options, awk)) return ReplaceInPieces(path, opened, options, awk, count);
+    if (GoesPiecewise(path, opened, options, plan)) return ReplaceInPieces(path, opened, options, awk, count);
   }
+  // What was read, for the write to check that it replaces this very file, unchanged.
+  const platform::FileStatus read_as = (held.IsOpen() ? held : opened).StatusAtOpen();
   const FileBytes bytes = ReadWhole(held.IsOpen() ? held : opened);
   opened = platform::File();
   const std::string_view original = bytes.View();
@@ -164,7 +192,10 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   // binary) would lose what follows it, so it is not touched at all.
   if (original.find('\0') != std::string_view::npos) return FileOutcome::kHasZeroByte;
 
-  if (options.backup && !options.dry_run) CopyToBackup(path, path + "." + options.backup_ext);
+  if (options.backup && !options.dry_run &&
+      !CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) {
+    return FileOutcome::kChanged;
+  }
 
   // The line list's round trip (split into lines, join with CR LF) changes nothing in a text whose lines
   // all end with CR LF already, so such a text is used as it was read, without a copy.
@@ -175,10 +206,10 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     text = joined;
   }
   if (options.use_regexp) awk.SetRegExp(options.search);
-  if (!options.dry_run && TemplateIsSound(options)) {
+  if (!options.dry_run && plan.template_sound) {
     // The new text goes to the disk as it is made, through small buffers: holding all of it in fresh
     // memory would cost more than making it.
-    ReplaceContentsStreamed(
+    return OutcomeOf(ReplaceContentsStreamed(
         path,
         [&](const ContentWriter& write) {
           // Line breaks that the replacement brought in become CR LF, as in the text searched.
@@ -188,9 +219,9 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
                                      : ReplacePlainTo(text, options.search, options.replacement, feed);
           if (count == 0) joiner.Feed(text);
           joiner.Finish();
+          return true;
         },
-        original, std::move(held));
-    return FileOutcome::kReplaced;
+        original, read_as, std::move(held)));
   }
 
   std::string replaced;
@@ -213,35 +244,50 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
 
   if (options.dry_run) {
     if (platform::IsReadOnly(path)) throw platform::EFCreateError(path);
-  } else {
-    ReplaceContents(path, result, original, std::move(held));
+    return FileOutcome::kReplaced;
   }
-  return FileOutcome::kReplaced;
+  return OutcomeOf(ReplaceContents(path, result, original, read_as, std::move(held)));
 }
 
 }  // namespace
 
 ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::TAWKStr& awk,
                           const Progress& progress) {
-  // However the run ends, what it wrote reaches the disk before it reports.
+  // However the run ends, what it wrote reaches the disk; a normal end reports a failed flush.
   struct FlushAtEnd {
-    ~FlushAtEnd() { FlushWrites(); }
+    bool reported = false;
+    ~FlushAtEnd() {
+      if (reported) return;
+      try {
+        FlushWrites();
+      } catch (const platform::EFlushError&) {
+        // Another failure is ending the run and is the one reported.
+      }
+    }
   } flush_at_end;
-  // A file that an earlier run left half-written in place is made whole before anything reads it.
-  FinishInterruptedWrites();
+  // A file that an earlier run left half-written in place is made whole before anything reads it; a dry
+  // run writes nothing, journals included.
+  const JournalReport journals = options.dry_run ? JournalReport() : FinishInterruptedWrites();
+  const RunPlan plan = PlanRun(options, awk);
   ReplaceReport report;
   std::string failures;
   std::string with_zero_byte;
   std::string not_shift_jis;
+  std::string changed;
+  std::set<std::string> swept_folders;
   const std::size_t total = list.size();
   // From the last entry to the first, so that deleting the current entry moves none still to come.
   for (std::size_t done = 0; done < total; ++done) {
     const std::size_t index = total - 1 - done;
     const std::string path = list[index];
     ReportProgress(progress, done, total, path);
+    // Working files that a killed run left beside the files go, once per folder.
+    if (!options.dry_run && swept_folders.insert(platform::ExtractFileDir(path)).second) {
+      platform::RemoveStaleWorkingFiles(platform::ExtractFileDir(path));
+    }
     try {
-      int count = 0;
-      switch (ReplaceInFile(path, options, awk, count)) {
+      std::int64_t count = 0;
+      switch (ReplaceInFile(path, options, plan, awk, count)) {
         case FileOutcome::kReplaced:
           report.counts.emplace_back(path, count);
           break;
@@ -250,6 +296,9 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
           break;
         case FileOutcome::kNotShiftJis:
           NoteFile(not_shift_jis, path);
+          break;
+        case FileOutcome::kChanged:
+          NoteFile(changed, path);
           break;
       }
     } catch (const platform::EFOpenError&) {
@@ -260,12 +309,23 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
     }
   }
+  flush_at_end.reported = true;
+  FlushWrites();
+
+  std::string completed;
+  std::string dropped;
+  for (const std::string& path : journals.completed) NoteFile(completed, path);
+  for (const std::string& path : journals.dropped) NoteFile(dropped, path);
   report.summary = msg::kReplaceDone;
+  AppendBlock(report.summary, completed, msg::kJournalCompleted);
+  AppendBlock(report.summary, dropped, msg::kJournalDropped);
   AppendBlock(report.summary, failures, msg::kRemovedFromListLine1, msg::kRemovedFromListLine2);
   AppendBlock(report.summary, with_zero_byte, msg::kHasZeroByte);
   AppendBlock(report.summary, not_shift_jis, msg::kNotShiftJis);
-  report.all_done = failures.empty() && with_zero_byte.empty() && not_shift_jis.empty();
-  report.failed = !failures.empty();
+  AppendBlock(report.summary, changed, msg::kChangedMeanwhile);
+  report.all_done = failures.empty() && with_zero_byte.empty() && not_shift_jis.empty() && changed.empty() &&
+                    completed.empty() && dropped.empty();
+  report.failed = !failures.empty() || !changed.empty();
   return report;
 }
 

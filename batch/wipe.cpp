@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "batch/disk_write.h"
+#include "batch/file_copy.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/summary.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "batch/disk_write.h"
+#include "batch/whole_file.h"
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "batch/piece_reader.h"
@@ -29,6 +29,8 @@ namespace {
 
 // Thrown when a file read whole turns out to be UTF-8 or UTF-16 text, which the replacement leaves alone.
 struct NotShiftJisText {};
+// Thrown when a file holds a zero byte, which the replacement leaves alone too.
+struct ZeroByteFound {};
 
 constexpr OptionSpec kFindOptions[] = {{"--regex", false},       {"--fuzzy", false}, {"--raw", false},
                                        {"--line-sep", true},     {"--count", false}, {"--ext", true},
@@ -137,7 +139,7 @@ bool HoldsZeroByte(platform::File& file) {
 }
 
 // FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text
-// (or, with raw, of the stored bytes), without holding the file whole. Throws batch::ZeroByteFound for a
+// (or, with raw, of the stored bytes), without holding the file whole. Throws ZeroByteFound for a
 // file that holds a zero byte.
 void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_view plain, bool raw,
                   MatchSink& sink) {
@@ -146,7 +148,10 @@ void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_v
   std::size_t joined_base = 0;
   std::size_t stored_base = 0;
   for (bool last = false; !last;) {
-    const std::string_view piece = reader.Next(last);
+    std::string_view piece;
+    const batch::PieceEnd end = reader.Next(piece);
+    if (end == batch::PieceEnd::kZeroByte) throw ZeroByteFound();
+    last = end == batch::PieceEnd::kLast;
     std::string_view text = piece;
     if (!batch::IsCrLfText(piece)) {
       batch::JoinCrLfInto(piece, joined);
@@ -233,13 +238,13 @@ int RunFind(std::span<const std::string> args, Session& session) {
                                          : pattern.find_first_of("\r\n") == std::string::npos)) {
         // Matches are written as they are found: a file that turns out to hold a zero byte, which the
         // replacement passes over, must be known as such before the first of them.
-        if (!count_only && HoldsZeroByte(file)) throw batch::ZeroByteFound();
+        if (!count_only && HoldsZeroByte(file)) throw ZeroByteFound();
         FindInPieces(file, awk, use_regexp ? std::string_view() : std::string_view(pattern), raw, sink);
       } else {
         const batch::FileBytes bytes = batch::ReadWhole(file);
         const std::string_view stored = bytes.View();
         if (batch::DetectTextKind(stored) != batch::TextKind::kShiftJis) throw NotShiftJisText();
-        if (stored.find('\0') != std::string_view::npos) throw batch::ZeroByteFound();
+        if (stored.find('\0') != std::string_view::npos) throw ZeroByteFound();
         // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
         std::string joined_copy;
         std::string_view joined = stored;
@@ -252,7 +257,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
         sink.StartPiece(0, map ? &*map : nullptr);
         FindInText(joined, true, awk, use_regexp ? std::string_view() : std::string_view(pattern), sink);
       }
-    } catch (const batch::ZeroByteFound&) {
+    } catch (const ZeroByteFound&) {
       // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
       session.err << Format(msg::kFindZeroByte, {batch::QuoteName(path)}) << '\n';

@@ -81,9 +81,9 @@ inline std::vector<std::pair<std::size_t, std::size_t>> CheckedMatches(const reg
     last_empty = s == e;
   }
   std::string same(text);
-  const int count = awk.ReplaceAll("&", same);
+  const regex::MatchCount count = awk.ReplaceAll("&", same);
   Check(same == text, "replacing every match by itself changes nothing");
-  Check(count == static_cast<int>(matches.size()), "ReplaceAll counts the matches ForEachMatch reports");
+  Check(count == static_cast<regex::MatchCount>(matches.size()), "ReplaceAll counts the matches ForEachMatch reports");
   return matches;
 }
 

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto matches = fuzzcheck::CheckedMatches(awk, text);
 
   std::string replaced(text);
-  int count = 0;
+  regex::MatchCount count = 0;
   try {
     count = awk.ReplaceAll(templ, replaced);
   } catch (const regex::ERegExpParser&) {
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcheck::Check(raised, "ExpandReplacement refuses the template ReplaceAll refused");
     return 0;
   }
-  fuzzcheck::Check(count == static_cast<int>(matches.size()), "ReplaceAll counts every match");
+  fuzzcheck::Check(count == static_cast<regex::MatchCount>(matches.size()), "ReplaceAll counts every match");
   if (count == 0) {
     fuzzcheck::Check(replaced == text, "no match leaves the text unchanged");
     return 0;

@@ -28,4 +28,21 @@ EReadError::EReadError(const std::string& path)
 EWriteError::EWriteError(const std::string& path)
     : std::runtime_error(msg::FormatMessage(msg::kWriteError, path)), path_(path) {}
 
+namespace {
+
+// Returns one flush-failure line per path.
+std::string FlushMessage(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) {
+    if (!text.empty()) text += '\n';
+    text += msg::FormatMessage(msg::kFlushError, path);
+  }
+  return text;
+}
+
+}  // namespace
+
+EFlushError::EFlushError(const std::vector<std::string>& paths)
+    : std::runtime_error(FlushMessage(paths)), paths_(paths) {}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -56,6 +57,19 @@ class EWriteError : public std::runtime_error {
 
  private:
   std::string path_;
+};
+
+// Files written by a run may not be on the disk: flushing them failed (a write-back error of the device).
+// One line "ファイル <path> はディスクに書き込まれていない可能性があります" per file.
+class EFlushError : public std::runtime_error {
+ public:
+  // Builds the message from the paths.
+  explicit EFlushError(const std::vector<std::string>& paths);
+  // The files that may not be on the disk.
+  const std::vector<std::string>& Paths() const { return paths_; }
+
+ private:
+  std::vector<std::string> paths_;
 };
 
 // Text cannot be converted between UTF-8 and code page 932; the message names the character or byte.

@@ -16,6 +16,8 @@ inline constexpr char kFCreateError[] = "ファイル %s を作成できませ�
 inline constexpr char kReadError[] = "ファイル %s を読み込めません";
 // Writing an open file failed part-way (for example a full disk).
 inline constexpr char kWriteError[] = "ファイル %s に書き込めません";
+// A written file may not have reached the disk: flushing its file system failed (one line per file).
+inline constexpr char kFlushError[] = "ファイル %s はディスクに書き込まれていない可能性があります";
 // A typed character has no code in code page 932; %s is the character and its code point.
 inline constexpr char kNotInCodePage[] = "文字 %s はシフトJIS（コードページ 932）で表せません";
 // Typed text is not valid UTF-8; %s is the offending byte in hexadecimal.

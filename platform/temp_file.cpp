@@ -1,10 +1,14 @@
 // Working files: their names, their creation and their removal, the same on every system.
 #include "platform/temp_file.h"
 
+#include <chrono>
+#include <optional>
 #include <random>
 
+#include "platform/dir_search.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/interrupts.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -16,6 +20,10 @@ constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU
 constexpr std::size_t kFreshLength = 6;
 // How many fresh names are tried before the folder counts as taking no new file.
 constexpr int kNameAttempts = 100;
+// How long a working file that nobody holds stays untouched before it counts as left by a killed process.
+// A run lets go of its working file only for moments (a close before its rename; the copy kept beside a file
+// written in place), so minutes are plenty.
+constexpr std::chrono::minutes kStaleAfter{10};
 
 // Returns true when c may stand in the fresh part of a name.
 bool IsNameLetter(char c) {
@@ -42,12 +50,33 @@ bool IsWorkingFileName(std::string_view name) {
   return true;
 }
 
+void RemoveStaleWorkingFiles(const std::string& folder) {
+  const std::string start = IncludeTrailingSeparator(folder.empty() ? "." : folder);
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const std::string mask = std::string(kWorkingFilePrefix) + "*";
+  for (const FindEntry& entry : FindEntries(start, mask)) {
+    if (entry.is_directory || entry.is_symlink || !IsWorkingFileName(entry.name)) continue;
+    const std::string path = start + entry.name;
+    const std::optional<FileStatus> status = StatusOf(path, false);
+    if (!status || status->kind != FileKind::kRegular ||
+        now - status->modified_ns < std::chrono::nanoseconds(kStaleAfter).count()) {
+      continue;
+    }
+    // Held by nobody: a run at work holds its working file with no sharing.
+    const File unheld = File::OpenToReplace(path);
+    if (unheld.IsOpen() && unheld.StatusAtOpen().id == status->id) RemoveEntry(path);
+  }
+}
+
 TempFile::~TempFile() { Remove(); }
 
 TempFile::TempFile(TempFile&& other) noexcept
     : file_(std::move(other.file_)),
       path_(std::move(other.path_)),
-      exists_(std::exchange(other.exists_, false)) {}
+      exists_(std::exchange(other.exists_, false)),
+      note_(std::exchange(other.note_, -1)) {}
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
@@ -55,6 +84,7 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
     file_ = std::move(other.file_);
     path_ = std::move(other.path_);
     exists_ = std::exchange(other.exists_, false);
+    note_ = std::exchange(other.note_, -1);
   }
   return *this;
 }
@@ -62,7 +92,12 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 void TempFile::Remove() noexcept {
   file_ = File();
   if (exists_) RemoveEntry(path_);
+  Forget();
+}
+
+void TempFile::Forget() noexcept {
   exists_ = false;
+  ForgetWorkingFile(std::exchange(note_, -1));
 }
 
 TempFile TempFile::InFolder(const std::string& folder, std::string_view prefix) {
@@ -76,6 +111,7 @@ TempFile TempFile::InFolder(const std::string& folder, std::string_view prefix) 
       temp.file_ = std::move(file);
       temp.path_ = std::move(path);
       temp.exists_ = true;
+      temp.note_ = NoteWorkingFile(temp.path_);
     } catch (const EFCreateError&) {
     }
     break;
@@ -93,8 +129,8 @@ TempFile TempFile::Beside(const std::string& target, const std::string& shown_pa
 
 bool TempFile::RenameNoReplace(const std::string& target) {
   if (!exists_ || platform::RenameNoReplace(path_, target) != RenameResult::kRenamed) return false;
+  Forget();
   path_ = target;
-  exists_ = false;
   return true;
 }
 

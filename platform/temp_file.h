@@ -1,8 +1,10 @@
 // Working files: a new file made under a hidden fresh name beside the file it is to replace, written, and
 // then given that file's name in one step, so that a failure never leaves a file half-written.
 //
-// A working file is deleted again when its object goes without having taken a name. While it is open it is
-// held with no sharing, as File::Create holds a file.
+// A working file is deleted again when its object goes without having taken a name, and when an interrupt
+// ends the process (interrupts.h). While it is open it is held with no sharing, as File::Create holds a file;
+// a working file that nobody holds and that has not changed for a while was left by a killed process, and
+// RemoveStaleWorkingFiles deletes it.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,19 @@ namespace platform {
 // The start of the name of every working file beside a user's file; six letters or digits follow it.
 inline constexpr char kWorkingFilePrefix[] = ".zorvan-";
 
-// Returns true when name (no folder) has the form of a working file's name.
+// Returns true when name (no folder) has the form of a working file's name: such entries are the program's
+// own, never a user's file.
 bool IsWorkingFileName(std::string_view name);
+
+// Deletes the working files in folder that nobody holds open and that have not changed for some minutes:
+// the remains of a process that was killed outright. Failures are not reported.
+void RemoveStaleWorkingFiles(const std::string& folder);
+
+// How TempFile::ReplaceSame ended.
+enum class ReplaceResult {
+  kReplaced,       // the working file took the target's name
+  kTargetChanged,  // the target is no longer the file expected, or it changed; nothing was renamed
+};
 
 // A working file. Move-only.
 class TempFile {
@@ -45,9 +58,12 @@ class TempFile {
   // The file's own path, under which it stands until it takes a name.
   const std::string& Path() const { return path_; }
 
-  // Gives the file the owner and group of old where the process may, then old's permission bits; returns
-  // true when everything that controls access to old holds for the file too. Throws EWriteError when the
-  // permission bits cannot be set.
+  // Gives the file what controls access to old and what describes it besides its contents: owner and group,
+  // permission bits, access control lists and the other extended attributes (Windows: the security
+  // descriptor and the attributes). Returns false when any of it cannot be given (a user who may not give
+  // files away replacing another user's file): a rename would then change who may do what with the file,
+  // so the caller must not rename. Nobody has access to the file meanwhile but the process and, once it
+  // is theirs, old's owner.
   bool TakeAccessOf(const File& old);
   // Closes the file (throws EWriteError naming the shown path when the system reports written data lost)
   // and renames it to target, replacing what is there. old, when open, is the file held at target: it is
@@ -55,6 +71,14 @@ class TempFile {
   // the calling thread where freeing it may wait for the device. The write is noted for
   // FlushWrittenFiles. Throws EFCreateError naming the shown path when the rename fails.
   void Replace(const std::string& target, File old);
+  // Replace, but only while target is still the file old (open) and old still has the size, modification
+  // time and change time of expected (its status when its contents were read): so that neither a link or
+  // another file put at target since, nor a change by another program since, receives or loses text.
+  // Where the system exchanges two names in one step, the check is made on what the exchange took out of
+  // target, and the exchange is undone when that is not old unchanged; elsewhere it is made just before
+  // the rename. Returns kTargetChanged, with target as it was and the working file still unnamed, when the
+  // check fails. Throws as Replace does, and EReadError when old's status cannot be read.
+  ReplaceResult ReplaceSame(const std::string& target, File old, const FileStatus& expected);
   // Gives the file the name target unless an entry stands there already, leaving it open; returns false
   // when that or the rename fails.
   bool RenameNoReplace(const std::string& target);
@@ -62,11 +86,15 @@ class TempFile {
  private:
   // Deletes the file unless it took a name; failures are not reported.
   void Remove() noexcept;
+  // Records that no file of ours stands at path_ any more.
+  void Forget() noexcept;
 
   File file_;
   std::string path_;
   // True while a file of ours stands at path_.
   bool exists_ = false;
+  // The interrupt note of path_ (interrupts.h), or -1.
+  int note_ = -1;
 };
 
 }  // namespace platform

@@ -1,8 +1,17 @@
-// Working files on Linux: access copied with fchown and fchmod, and a rename over the target while the old
-// file is still held, so that freeing it happens on a helper thread, not inside the rename.
+// Working files on Linux: access copied with fchown, the extended attributes (ACLs among them) and
+// fchmod; a rename over the target while the old file is still held, so that freeing it happens on a helper
+// thread, not inside the rename; and the exchange of two names that lets a replacement check what it
+// replaces.
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/later_close.h"
@@ -11,20 +20,73 @@
 
 namespace platform {
 
+namespace {
+
+// Returns the names of the extended attributes of fd, each ending with a zero byte, or nullopt when they
+// cannot be read. A file system without extended attributes has none.
+std::optional<std::string> AttributeNames(int fd) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::optional<std::string>(std::string()) : std::nullopt;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return names;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Copies every extended attribute of from to to (system.posix_acl_access carries the access control
+// list); returns false when any of them cannot be read or set.
+bool CopyAttributes(int from, int to) {
+  const std::optional<std::string> names = AttributeNames(from);
+  if (!names) return false;
+  bool copied = true;
+  for (std::size_t at = 0; at < names->size();) {
+    const char* name = names->c_str() + at;
+    at += std::char_traits<char>::length(name) + 1;
+    const ssize_t size = fgetxattr(from, name, nullptr, 0);
+    if (size < 0) {
+      copied = false;
+      continue;
+    }
+    std::vector<char> value(static_cast<std::size_t>(size));
+    const ssize_t got = fgetxattr(from, name, value.data(), value.size());
+    if (got < 0 || fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0) copied = false;
+  }
+  return copied;
+}
+
+// Returns true when the entry at path is the file id.
+bool EntryIs(const std::string& path, const FileId& id) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 &&
+         FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == id;
+}
+
+// Returns true when the contents of a file whose status is now are as expected says they were read.
+bool ContentsUnchanged(const FileStatus& now, const FileStatus& expected) {
+  return now.size == expected.size && now.modified_ns == expected.modified_ns;
+}
+
+}  // namespace
+
 bool TempFile::TakeAccessOf(const File& old) {
   const int fd = static_cast<int>(file_.Handle());
-  const struct stat st = [&] {
-    struct stat status {};
-    fstat(static_cast<int>(old.Handle()), &status);
-    return status;
-  }();
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // A user who may not give files away may still keep the group when they belong to it.
-    [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-  }
-  // In this order, as a change of owner clears the set-user-ID bits.
-  file_.SetPermissions(st.st_mode & 07777);
-  return true;
+  const int old_fd = static_cast<int>(old.Handle());
+  struct stat st {};
+  if (fstat(old_fd, &st) != 0) return false;
+  // Closed to everybody while owner and attributes change, so that no step gives access that old did not.
+  if (fchmod(fd, 0) != 0) return false;
+  if (fchown(fd, st.st_uid, st.st_gid) != 0) return false;
+  // After the owner: a change of owner drops security.capability. The access control list set here also
+  // sets the group bits to its mask, as old's mode has them.
+  if (!CopyAttributes(old_fd, fd)) return false;
+  // Last, as a change of owner clears the set-user-ID bits.
+  return fchmod(fd, st.st_mode & 07777) == 0;
 }
 
 void TempFile::Replace(const std::string& target, File old) {
@@ -37,8 +99,43 @@ void TempFile::Replace(const std::string& target, File old) {
   }
   file_.Close();
   if (rename(path_.c_str(), target.c_str()) != 0) throw EFCreateError(shown_path);
-  exists_ = false;
+  Forget();
   if (old.IsOpen()) CloseLater(std::move(old));
+}
+
+ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const FileStatus& expected) {
+  const std::string shown_path = file_.Path();
+  if (!exists_ || !old.IsOpen()) throw EFCreateError(shown_path);
+  const FileStatus before = old.Status();
+  if (before.id != expected.id || !ContentsUnchanged(before, expected) ||
+      before.changed_ns != expected.changed_ns) {
+    return ReplaceResult::kTargetChanged;
+  }
+  if (file_.IsOpen()) {
+    file_.DropShareLock();
+    NoteWritten(target, file_);
+  }
+  file_.Close();
+  if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    // What the exchange took out of target now stands at path_. The rename itself changes the change
+    // time, so the contents are judged by size and modification time from here on.
+    if (!EntryIs(path_, expected.id) || !ContentsUnchanged(old.Status(), expected)) {
+      if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        throw EFCreateError(shown_path);
+      }
+      return ReplaceResult::kTargetChanged;
+    }
+    // The replaced file's last name goes; its blocks go with old.
+    unlink(path_.c_str());
+  } else {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw EFCreateError(shown_path);
+    // A file system without the exchange: the check comes just before the rename.
+    if (!EntryIs(target, expected.id)) return ReplaceResult::kTargetChanged;
+    if (rename(path_.c_str(), target.c_str()) != 0) throw EFCreateError(shown_path);
+  }
+  Forget();
+  CloseLater(std::move(old));
+  return ReplaceResult::kReplaced;
 }
 
 }  // namespace platform

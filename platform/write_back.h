@@ -28,4 +28,8 @@ std::vector<std::string> FlushWrittenFiles();
 // the system reports a failure.
 bool FlushFolder(const std::string& folder);
 
+// For tests: while fail is true, every flush of FlushWrittenFiles reports a failure, as a device that lost
+// written data does (a write-back error on a full or failing device cannot be made on demand).
+void FailFlushesForTesting(bool fail);
+
 }  // namespace platform

@@ -25,7 +25,12 @@ std::vector<NotedVolume>& Noted() {
   return noted;
 }
 
+// Set by FailFlushesForTesting.
+bool g_fail_flushes = false;
+
 }  // namespace
+
+void FailFlushesForTesting(bool fail) { g_fail_flushes = fail; }
 
 void NoteWritten(const std::string& path, const File& file) {
   const std::uint64_t volume = file.StatusAtOpen().id.volume;
@@ -42,7 +47,7 @@ void NoteWritten(const std::string& path, const File& file) {
 std::vector<std::string> FlushWrittenFiles() {
   std::vector<std::string> failed;
   for (NotedVolume& volume : Noted()) {
-    const bool flushed = volume.fd >= 0 && syncfs(volume.fd) == 0;
+    const bool flushed = volume.fd >= 0 && syncfs(volume.fd) == 0 && !g_fail_flushes;
     if (volume.fd >= 0) close(volume.fd);
     if (!flushed) failed.insert(failed.end(), volume.paths.begin(), volume.paths.end());
   }

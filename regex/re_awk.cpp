@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "regex/re_char.h"
 #include "regex/messages.h"
+#include "regex/re_char.h"
 #include "regex/re_fuzzy_dic.h"
 
 namespace regex {
@@ -274,7 +274,8 @@ void TAWKStr::CheckTemplate(std::string_view templ) const {
 }
 
 bool TAWKStr::BeginsLine(std::string_view searched, std::size_t start) {
-  return start == 0 || (searched[start - 1] == '\n' && !IsTrailByte(searched.data(), searched.data() + start - 1));
+  return start == 0 ||
+         (searched[start - 1] == '\n' && !IsTrailByte(searched.data(), searched.data() + start - 1));
 }
 
 void TAWKStr::ResolveGroups(std::string_view searched, std::size_t start, std::size_t end,
@@ -287,8 +288,9 @@ void TAWKStr::ResolveGroups(std::string_view searched, std::size_t start, std::s
   group_matcher_->Resolve(searched, MatchSpan{start, end}, BeginsLine(searched, start), separator, spans);
 }
 
-int TAWKStr::ForEachMatchWithGroups(std::string_view text, const std::function<void(const TREGroupSpans&)>& f,
-                                    bool more_follows) const {
+MatchCount TAWKStr::ForEachMatchWithGroups(std::string_view text,
+                                           const std::function<void(const TREGroupSpans&)>& f,
+                                           bool more_follows) const {
   TREGroupSpans spans;
   const std::string_view searched = text.substr(0, TextEnd(text));
   return WalkMatches(
@@ -328,12 +330,12 @@ std::optional<MatchSpan> TAWKStr::Search(std::string_view text, std::size_t pos)
 }
 
 template <typename OnMatch>
-int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows) const {
+MatchCount TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows) const {
   // A zero byte ends what is searched; the bytes behind it are only copied.
   const std::string_view searched = text.substr(0, TextEnd(text));
   const std::size_t end_of_search = searched.size();
   std::optional<MatchSpan> match = Find(searched, 0, true);
-  int count = 0;
+  MatchCount count = 0;
   while (match) {
     // Only an empty match can stand at the end of a piece that ends with a line end; the next piece
     // finds it at its start, which begins a line as the cut does.
@@ -361,19 +363,20 @@ int TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match, bool more_fo
   return count;
 }
 
-int TAWKStr::ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f,
-                          bool more_follows) const {
+MatchCount TAWKStr::ForEachMatch(std::string_view text,
+                                 const std::function<void(std::size_t, std::size_t)>& f,
+                                 bool more_follows) const {
   return WalkMatches(text, f, more_follows);
 }
 
-int TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {
+MatchCount TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {
   std::string out;
-  const int count = ReplaceAllInto(templ, text, out);
+  const MatchCount count = ReplaceAllInto(templ, text, out);
   if (count > 0) text = std::move(out);
   return count;
 }
 
-int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const {
+MatchCount TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const {
   // Offsets into the unchanged text, and one output string: linear in the text whatever the number
   // of matches. The template is expanded once, at the first match, so a faulty one raises there.
   std::optional<Replacement> replacement;
@@ -383,7 +386,7 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
   const std::size_t out_start = out.size();
   std::size_t copied = 0;
   try {
-    const int count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
+    const MatchCount count = WalkMatches(text, [&](std::size_t start, std::size_t end) {
       if (!replacement && !group_replacement) {
         if (group_matcher_) {
           group_replacement.emplace(PrepareGroupTemplate(templ, group_matcher_->GroupCount()));
@@ -410,8 +413,8 @@ int TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text, std::
   }
 }
 
-int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
-                          const std::function<void(std::string_view)>& sink, bool more_follows) const {
+MatchCount TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
+                                 const std::function<void(std::string_view)>& sink, bool more_follows) const {
   // Small pieces are gathered so that the sink is called once per many matches; runs of unchanged text
   // at least this long go to the sink directly instead of through the buffer. The buffer has room for
   // twice that, so that what one match brings mostly fits without a check of its own.
@@ -445,7 +448,7 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
       used += bytes.size();
       if (used >= kFlushBytes) flush();
     };
-    const int count = WalkMatches(
+    const MatchCount count = WalkMatches(
         text,
         [&](std::size_t start, std::size_t end) {
           if (!group_replacement) {
@@ -464,7 +467,7 @@ int TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
     if (copied < text.size()) sink(text.substr(copied));
     return count;
   }
-  const int count = WalkMatches(
+  const MatchCount count = WalkMatches(
       text,
       [&](std::size_t start, std::size_t end) {
         if (!replacement) replacement.emplace(PrepareTemplate(templ));

@@ -33,6 +33,10 @@
 
 namespace regex {
 
+// A number of matches or replacements. 64 bits: a text of gigabytes holds more than 2^31 of them, and a
+// count that wrapped to 0 would read as "nothing replaced".
+using MatchCount = std::int64_t;
+
 // Which search finds the matches of TAWKStr.
 enum TMatchMethod : std::uint8_t {
   mm_Fast = 0,       // TREFastMatcher: one forward pass, states built on demand
@@ -74,8 +78,8 @@ class TAWKStr : public TMatchCORE {
   // Calls f with the spans of the match and its groups (see TREGroupSpans) for exactly the matches
   // ReplaceAll would replace, in order; returns their number. With UseGroups off only the whole match is
   // given. more_follows is as for ReplaceAllTo.
-  int ForEachMatchWithGroups(std::string_view text, const std::function<void(const TREGroupSpans&)>& f,
-                             bool more_follows = false) const;
+  MatchCount ForEachMatchWithGroups(std::string_view text, const std::function<void(const TREGroupSpans&)>& f,
+                                    bool more_follows = false) const;
   // Returns text with every backslash sequence replaced by the character it denotes; throws
   // ERegExpParser for a backslash at the end, a malformed numeric escape or a lone final lead byte.
   static std::string ExpandEscapes(std::string_view text);
@@ -83,10 +87,10 @@ class TAWKStr : public TMatchCORE {
   static std::string ExpandReplacement(std::string_view templ, std::string_view matched);
   // Replaces every match in text by templ expanded for it and returns their number; text is left
   // unchanged when nothing matches or when the template is faulty (ERegExpParser at the first match).
-  int ReplaceAll(std::string_view templ, std::string& text) const;
+  MatchCount ReplaceAll(std::string_view templ, std::string& text) const;
   // Appends to out the text with every match replaced by templ expanded for it and returns the number
   // of matches; out is left as it was when nothing matches or the template is faulty.
-  int ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const;
+  MatchCount ReplaceAllInto(std::string_view templ, std::string_view text, std::string& out) const;
   // Passes to sink, piece by piece and in order, the text with every match replaced by templ expanded
   // for it, and returns the number of matches; sink gets nothing when nothing matches, and nothing
   // before a faulty template raises ERegExpParser at the first match. Pieces are gathered in a buffer of
@@ -94,12 +98,12 @@ class TAWKStr : public TMatchCORE {
   // When more_follows is true, text is one piece of a longer text, cut just after a line end that no
   // match of the pattern can span (see CanMatchLineBreak); a match at its very end belongs to the next
   // piece and is left to it, so the pieces together give exactly the matches of the whole text.
-  int ReplaceAllTo(std::string_view templ, std::string_view text,
-                   const std::function<void(std::string_view)>& sink, bool more_follows = false) const;
+  MatchCount ReplaceAllTo(std::string_view templ, std::string_view text,
+                          const std::function<void(std::string_view)>& sink, bool more_follows = false) const;
   // Calls f(start, end) for exactly the matches ReplaceAll would replace, in order; returns their
   // number. more_follows is as for ReplaceAllTo.
-  int ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f,
-                   bool more_follows = false) const;
+  MatchCount ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f,
+                          bool more_follows = false) const;
   // Returns the leftmost-longest match at or after pos, which begins a line, with the search
   // procedure chosen for the current expression.
   std::optional<MatchSpan> Search(std::string_view text, std::size_t pos) const;
@@ -113,7 +117,7 @@ class TAWKStr : public TMatchCORE {
   // Walks the matches of text as ReplaceAll steps through them, calling on_match for each.
   // more_follows leaves a match at the very end of text to the piece that follows it.
   template <typename OnMatch>
-  int WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows = false) const;
+  MatchCount WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows = false) const;
   // Returns the match at or after pos in text (which holds no zero byte) with the chosen method;
   // at_line_head tells whether pos begins a line.
   std::optional<MatchSpan> Find(std::string_view text, std::size_t pos, bool at_line_head) const;
@@ -125,7 +129,8 @@ class TAWKStr : public TMatchCORE {
   // Returns whether the match at start of searched begins a line, as the walk that found it took it.
   static bool BeginsLine(std::string_view searched, std::size_t start);
   // Resolves the groups of the match start..end of searched (a text up to its first zero byte) into spans.
-  void ResolveGroups(std::string_view searched, std::size_t start, std::size_t end, TREGroupSpans& spans) const;
+  void ResolveGroups(std::string_view searched, std::size_t start, std::size_t end,
+                     TREGroupSpans& spans) const;
   // True when templates refer to groups.
   bool use_groups_ = false;
   // The groups of the current pattern; set while use_groups_ is on.

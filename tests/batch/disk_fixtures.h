@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@
   TEST(suite, name) { GTEST_SKIP() << reason; }
 
 namespace batchtest {
+
+// Returns the status of the file at path as a replacement that read it now would name it (links
+// followed); throws when there is none.
+inline platform::FileStatus ReadAs(const std::string& path) {
+  const std::optional<platform::FileStatus> status = platform::StatusOf(path, true);
+  if (!status) throw std::runtime_error("nothing at " + path);
+  return *status;
+}
 
 #ifdef _WIN32
 // Another program's open of a file: with no sharing (exclusive), or reading that lets readers in and keeps

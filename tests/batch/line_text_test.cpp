@@ -48,7 +48,7 @@ TEST(ReplacePlain, ReplacesLeftToRightWithoutOverlapOnCharacterStarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text) + " / " + testing::PrintToString(c.search));
-    int count = -1;
+    regex::MatchCount count = -1;
     EXPECT_EQ(ReplacePlain(c.text, c.search, c.replacement, count), c.result);
     EXPECT_EQ(count, c.count);
   }

@@ -61,7 +61,7 @@ std::string RandomText(std::mt19937& rng, std::size_t tokens) {
 // Replaces in text piece by piece as the replacement of a large file does, reading it from a file in
 // pieces of piece_bytes; returns the new text and sets count.
 std::string ReplaceByPieces(regex::TAWKStr& awk, const std::string& templ, const std::string& text,
-                            std::size_t piece_bytes, int& count) {
+                            std::size_t piece_bytes, regex::MatchCount& count) {
   TempDir dir;
   WriteFile(dir / "t.txt", text);
   platform::File file = platform::File::OpenRead(dir / "t.txt", platform::ShareMode::kShareRead);
@@ -72,9 +72,12 @@ std::string ReplaceByPieces(regex::TAWKStr& awk, const std::string& templ, const
   std::string joined;
   count = 0;
   for (bool last = false; !last;) {
-    const std::string_view raw = reader.Next(last);
+    std::string_view raw;
+    const PieceEnd end = reader.Next(raw);
+    EXPECT_NE(end, PieceEnd::kZeroByte);
+    last = end != PieceEnd::kMore;
     JoinCrLfInto(raw, joined);
-    const int found = awk.ReplaceAllTo(templ, joined, feed, !last);
+    const regex::MatchCount found = awk.ReplaceAllTo(templ, joined, feed, !last);
     if (found == 0) joiner.Feed(joined);
     count += found;
   }
@@ -95,12 +98,12 @@ TEST(Piecewise, GivesTheWholeTextResultWhereverTheTextIsCut) {
     for (int round = 0; round < 12; ++round) {
       const std::string text = RandomText(rng, 40 + static_cast<std::size_t>(round) * 25);
       std::string expected = JoinCrLf(text);
-      const int expected_count = awk.ReplaceAll("<&>", expected);
+      const regex::MatchCount expected_count = awk.ReplaceAll("<&>", expected);
       // The replaced text is joined once more, as the replacement of a file does.
       expected = JoinCrLf(expected);
       for (const std::size_t piece_bytes : {1, 3, 7, 16, 64}) {
         SCOPED_TRACE(testing::PrintToString(text) + " in pieces of " + std::to_string(piece_bytes));
-        int count = 0;
+        regex::MatchCount count = 0;
         EXPECT_EQ(ReplaceByPieces(awk, "<&>", text, piece_bytes, count), expected);
         EXPECT_EQ(count, expected_count);
       }
@@ -144,7 +147,7 @@ TEST(Piecewise, ALargeFileGetsExactlyTheWholeTextResult) {
     WriteFile(path, text);
     regex::TAWKStr awk;
     std::string expected = JoinCrLf(text);
-    int expected_count = 0;
+    regex::MatchCount expected_count = 0;
     if (c.use_regexp) {
       awk.SetRegExp(c.pattern);
       expected_count = awk.ReplaceAll("[&]", expected);

@@ -20,7 +20,7 @@ using batchtest::HeldFile;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-using Counts = std::vector<std::pair<std::string, int>>;
+using Counts = std::vector<std::pair<std::string, std::int64_t>>;
 
 constexpr char kRemovedBlock[] =
     "以上のファイルは見つからないか読み取り専用のため、\r\nリストから削除しました。";

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/disk_write.h"
+#include "batch/safe_replace.h"
 #include "batch/line_text.h"
 #include "platform/errors.h"
 #include "tests/batch/disk_fixtures.h"
@@ -122,10 +122,10 @@ TEST(ReplacePlainTo, PassesOnWhatReplacePlainReturns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 20)) + " " + c.search);
-    int expected_count = 0;
+    regex::MatchCount expected_count = 0;
     const std::string expected = ReplacePlain(c.text, c.search, c.replacement, expected_count);
     std::string out;
-    const int count =
+    const regex::MatchCount count =
         ReplacePlainTo(c.text, c.search, c.replacement, [&](std::string_view p) { out.append(p); });
     EXPECT_EQ(count, expected_count);
     EXPECT_TRUE(out == (count > 0 ? expected : std::string()));
@@ -140,6 +140,7 @@ ContentProducer InPieces(const std::string& content) {
   return [&content](const ContentWriter& write) {
     for (std::size_t at = 0; at < content.size(); at += 100000)
       write(std::string_view(content).substr(at, 100000));
+    return true;
   };
 }
 
@@ -157,7 +158,7 @@ TEST(ReplaceContentsStreamed, WritesEveryPieceForEveryNameOfTheFile) {
     if (hard_link) {
       ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
     }
-    ReplaceContentsStreamed(a, InPieces(content), "old");
+    ReplaceContentsStreamed(a, InPieces(content), "old", batchtest::ReadAs(a));
     EXPECT_TRUE(ReadFile(a) == content);
     if (hard_link) {
       EXPECT_TRUE(ReadFile(other) == content);
@@ -179,11 +180,11 @@ TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy) {
     if (hard_link) {
       ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
     }
-    const auto produce = [](const ContentWriter& write) {
+    const auto produce = [](const ContentWriter& write) -> bool {
       write(std::string(2u << 20, 'x'));
       throw std::runtime_error("stopped");
     };
-    EXPECT_THROW(ReplaceContentsStreamed(a, produce, "old text\r\n"), std::runtime_error);
+    EXPECT_THROW(ReplaceContentsStreamed(a, produce, "old text\r\n", batchtest::ReadAs(a)), std::runtime_error);
     EXPECT_EQ(ReadFile(a), "old text\r\n");
     std::vector<std::string> expected = {"a.txt"};
     if (hard_link) expected.push_back("other.txt");
@@ -215,8 +216,9 @@ TEST(ReplaceContentsStreamed, WithoutTheOldTextAFileInALockedFolderIsRefusedUnto
           [&](const ContentWriter& write) {
             produced = true;
             write("new text\r\n");
+            return true;
           },
-          std::nullopt);
+          std::nullopt, batchtest::ReadAs(a));
     } catch (const platform::EFCreateError&) {
       _exit(produced ? 98 : 42);
     }

@@ -265,7 +265,7 @@ TEST(FindPlain, AgreesWithThePlainReplacement) {
   }
   for (const std::string& search : searches) {
     for (const std::string& text : texts) {
-      int count = 0;
+      regex::MatchCount count = 0;
       const std::string replaced = batch::ReplacePlain(text, search, "<>", count);
       std::string rebuilt;
       std::size_t copied = 0;

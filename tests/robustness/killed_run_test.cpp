@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/disk_write.h"
+#include "batch/write_journal.h"
 #include "batch/operations.h"
 #include "regex/regex.h"
 #include "tests/robustness/child_process.h"
