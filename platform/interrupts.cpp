@@ -62,7 +62,11 @@ bool HoldBackInterrupt(int signal_number) {
   return g_defer_depth.load() > 0;
 }
 
-DeferInterrupts::DeferInterrupts() { g_defer_depth.fetch_add(1); }
+DeferInterrupts::DeferInterrupts() {
+  // An interrupt can only be held back once the handling is in place.
+  InstallInterruptHandling();
+  g_defer_depth.fetch_add(1);
+}
 
 DeferInterrupts::~DeferInterrupts() {
   if (g_defer_depth.fetch_sub(1) == 1) {

@@ -16,8 +16,8 @@
 
 namespace platform {
 
-// Holds interrupts back while the object lives; the last one to go lets a held-back interrupt end the
-// process then. Objects may nest.
+// Holds interrupts back while the object lives (installing the handling first); the last one to go lets a
+// held-back interrupt end the process then. Objects may nest.
 class DeferInterrupts {
  public:
   DeferInterrupts();

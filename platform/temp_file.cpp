@@ -106,6 +106,8 @@ TempFile TempFile::InFolder(const std::string& folder, std::string_view prefix) 
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string path = start + FreshPart();
     try {
+      // An interrupt between the file's making and its note waits for the note, which lets it be removed.
+      const DeferInterrupts until_noted;
       File file = File::CreateNew(path, 0600);
       if (!file.IsOpen()) continue;
       temp.file_ = std::move(file);

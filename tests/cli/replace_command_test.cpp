@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/run.h"
+#include "platform/write_back.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -283,6 +284,23 @@ TEST(ReplaceCommand, TextFilesGiveExactBytes) {
       {"replace", "--regex", "--no-backup", "--replacement-file", dir / "replacement", "b", dir / "work"});
   EXPECT_EQ(templ.status, 0) << templ.err;
   EXPECT_EQ(ReadFile(dir / "work/a.txt"), "a\x83\x5C\xFD\x87\x54|\r\n\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A flush that fails at the end of the run (a write-back error of the device, made here by the flush's
+// test switch) ends the run with status 1 and names the file that may not be on the disk.
+TEST(ReplaceCommand, AFailedFlushNamesTheFileAndEndsWithStatus1) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "abc");
+  platform::FailFlushesForTesting(true);
+  const CliResult r = RunCli({"replace", "--no-backup", "b", "x", dir / "a.txt"});
+  platform::FailFlushesForTesting(false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "a.txt") + " はディスクに書き込まれていない可能性があります\n");
 }
 
 }  // namespace
