@@ -3,10 +3,10 @@
 // The first working file made (TempFile) installs the handling, once per process: on an interrupt (Linux:
 // SIGINT, SIGTERM, SIGHUP; Windows: the console's Ctrl+C, Ctrl+Break and close events) every working file
 // that exists at that moment is deleted and the process ends at once with the status 128 + the signal's
-// number (130, 143, 129; Windows: the same numbers for Ctrl+C, Ctrl+Break and close). A signal that the
-// process was started ignoring (nohup, a background job) stays ignored. The file being replaced stays whole:
-// a rename either happened or did not, and a write in place runs inside a DeferInterrupts, which holds the
-// interrupt back until the write is done.
+// number (130, 143, 129; Windows: 130 for Ctrl+C, 149 for Ctrl+Break, 129 for closing the console). A signal
+// that the process was started ignoring (nohup, a background job) stays ignored. The file being replaced
+// stays whole: a rename either happened or did not, and a write in place runs inside a DeferInterrupts, which
+// holds the interrupt back until the write is done.
 //
 // A working file left by a kill that no handler sees (SIGKILL, a power cut) is recognised by its name
 // (IsWorkingFileName) and removed by a later run (RemoveStaleWorkingFiles, temp_file.h).

@@ -15,10 +15,17 @@ std::vector<std::string>& Failed() {
   return failed;
 }
 
+// Set by FailFlushesForTesting.
+bool g_fail_flushes = false;
+
 }  // namespace
 
+void FailFlushesForTesting(bool fail) { g_fail_flushes = fail; }
+
 void NoteWritten(const std::string& path, const File& file) {
-  if (!file.IsOpen() || !FlushFileBuffers(win32::ToHandle(file.Handle()))) Failed().push_back(path);
+  if (g_fail_flushes || !file.IsOpen() || !FlushFileBuffers(win32::ToHandle(file.Handle()))) {
+    Failed().push_back(path);
+  }
 }
 
 std::vector<std::string> FlushWrittenFiles() {
