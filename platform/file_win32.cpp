@@ -128,25 +128,6 @@ std::optional<FileStatus> StatusOf(const std::string& path, bool follow_links) {
   return status;
 }
 
-File::~File() { Reset(); }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)),
-      path_(std::move(other.path_)),
-      writable_(other.writable_),
-      status_(other.status_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    path_ = std::move(other.path_);
-    writable_ = other.writable_;
-    status_ = other.status_;
-  }
-  return *this;
-}
-
 void File::Reset() noexcept {
   if (handle_ != kNoHandle) CloseHandle(ToHandle(handle_));
   handle_ = kNoHandle;
