@@ -2,6 +2,7 @@
 #include <random>
 
 #include "platform/file_system.h"
+#include "platform/final_path.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -13,32 +14,12 @@ DWORD AttributesOf(const std::string& path) {
   return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(win32::WidePath(path).c_str());
 }
 
-// Returns a final path as the program writes paths: without the "\\?\" the system puts before it.
-std::string WithoutLongPrefix(std::wstring path) {
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return "\\\\" + win32::Narrow(path.substr(8));
-  if (path.rfind(L"\\\\?\\", 0) == 0) return win32::Narrow(path.substr(4));
-  return win32::Narrow(path);
-}
-
 }  // namespace
 
 std::string ResolveLinks(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-  const HANDLE handle = CreateFileW(win32::WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return "";
-  std::wstring final_path(1024, L'\0');
-  DWORD size = GetFinalPathNameByHandleW(handle, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
-  if (size >= final_path.size()) {
-    final_path.resize(size + 1);
-    size = GetFinalPathNameByHandleW(handle, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
-  }
-  CloseHandle(handle);
-  if (size == 0 || size >= final_path.size()) return "";
-  final_path.resize(size);
-  return WithoutLongPrefix(final_path);
+  return FinalPath(path);
 }
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {

@@ -38,27 +38,6 @@ LargeBuffer::LargeBuffer(std::size_t size) {
   if (madvise(data_, capacity_, MADV_HUGEPAGE) != 0) madvise(data_, capacity_, kPopulateWrite);
 }
 
-LargeBuffer::~LargeBuffer() { Release(); }
-
-LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
-
-LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-  }
-  return *this;
-}
-
-void LargeBuffer::Grow(std::size_t size, std::size_t keep) {
-  if (size <= capacity_) return;
-  LargeBuffer grown(std::max(size, capacity_ * 2));
-  if (keep > 0) std::memcpy(grown.data_, data_, keep);
-  *this = std::move(grown);
-}
-
 void ReserveAtOnce(std::string& text, std::size_t size) {
   text.reserve(size);
   // Only worth a system call for buffers of many pages; a kernel without MADV_POPULATE_WRITE (23) refuses

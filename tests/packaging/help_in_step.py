@@ -107,8 +107,8 @@ def batch_commands(help_text):
 def completions(completion, words):
     """What the completion offers for the command line `words`, the last word being the one completed."""
     script = (f'source "$1"; shift\n'
-              'spec=$(complete -p zorvan-batch) || exit 3\n'
-              'function=${spec##*-F }; function=${function%% *}\n'
+              'registered=$(complete -p zorvan-batch) || exit 3\n'
+              'function=${registered##*-F }; function=${function%% *}\n'
               'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))\n'
               '"$function" zorvan-batch "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"\n'
               'printf "%s\\n" "${COMPREPLY[@]}"\n')
