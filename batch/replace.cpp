@@ -12,6 +12,7 @@
 #include "batch/operations.h"
 #include "batch/piece_reader.h"
 #include "batch/safe_replace.h"
+#include "batch/searched_text.h"
 #include "batch/summary.h"
 #include "batch/text_kind.h"
 #include "batch/whole_file.h"
@@ -50,13 +51,12 @@ struct RunPlan {
 RunPlan PlanRun(const ReplaceOptions& options, regex::TAWKStr& awk) {
   RunPlan plan;
   if (!options.use_regexp) {
-    plan.matches_stay_in_lines =
-        !options.search.empty() && options.search.find_first_of("\r\n") == std::string::npos;
+    plan.matches_stay_in_lines = MatchesStayInLines(false, options.search, awk);
     return plan;
   }
   try {
     awk.SetRegExp(options.search);
-    plan.matches_stay_in_lines = !awk.CanMatchLineBreak();
+    plan.matches_stay_in_lines = MatchesStayInLines(true, options.search, awk);
   } catch (const regex::ERegExpParser&) {
     plan.pattern_compiles = false;
   }
@@ -74,11 +74,9 @@ RunPlan PlanRun(const ReplaceOptions& options, regex::TAWKStr& awk) {
 // takes new files: only a file written in place needs its old text kept whole), with a sound template.
 bool GoesPiecewise(const std::string& path, const platform::File& source, const ReplaceOptions& options,
                    const RunPlan& plan) {
-  if (options.dry_run || !plan.pattern_compiles || !plan.matches_stay_in_lines || !plan.template_sound) {
-    return false;
-  }
+  if (options.dry_run || !plan.pattern_compiles || !plan.template_sound) return false;
   const platform::FileStatus& status = source.StatusAtOpen();
-  if (status.size < static_cast<std::int64_t>(kPiecewiseBytes) || status.links != 1) return false;
+  if (!GoesByPieces(status.size, plan.matches_stay_in_lines) || status.links != 1) return false;
   const std::string real = platform::ResolveLinks(path);
   return !real.empty() && platform::FolderTakesNewFiles(platform::ExtractFilePath(real));
 }
@@ -115,7 +113,6 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     source.Seek(0);
     if (!CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) return FileOutcome::kChanged;
   }
-  std::string joined;
   FileOutcome left_alone = FileOutcome::kReplaced;
   const ReplaceOutcome written = ReplaceContentsStreamed(
       path,
@@ -123,26 +120,17 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
         count = 0;
         CrLfJoiner joiner(write);
         const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
-        PieceReader reader(source);
-        for (PieceEnd end = PieceEnd::kMore; end == PieceEnd::kMore;) {
-          std::string_view raw;
-          end = reader.Next(raw);
-          if (end == PieceEnd::kZeroByte) {
-            left_alone = FileOutcome::kHasZeroByte;
-            return false;
-          }
-          const bool last = end == PieceEnd::kLast;
-          kind.Feed(raw);
-          std::string_view text = raw;
-          if (!IsCrLfText(raw)) {
-            JoinCrLfInto(raw, joined);
-            text = joined;
-          }
+        const bool whole = ForEachSearchedPiece(source, [&](const SearchedPiece& piece) {
+          kind.Feed(piece.stored);
           const regex::MatchCount found =
-              options.use_regexp ? awk.ReplaceAllTo(options.replacement, text, feed, !last)
-                                 : ReplacePlainTo(text, options.search, options.replacement, feed);
-          if (found == 0) joiner.Feed(text);
+              options.use_regexp ? awk.ReplaceAllTo(options.replacement, piece.text, feed, !piece.last)
+                                 : ReplacePlainTo(piece.text, options.search, options.replacement, feed);
+          if (found == 0) joiner.Feed(piece.text);
           count += found;
+        });
+        if (!whole) {
+          left_alone = FileOutcome::kHasZeroByte;
+          return false;
         }
         // Only the whole file tells UTF-8 apart; what was made so far is thrown away.
         if (kind.Kind() != TextKind::kShiftJis) {
@@ -200,11 +188,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   // The line list's round trip (split into lines, join with CR LF) changes nothing in a text whose lines
   // all end with CR LF already, so such a text is used as it was read, without a copy.
   std::string joined;
-  std::string_view text = original;
-  if (!IsCrLfText(original)) {
-    joined = JoinCrLf(original);
-    text = joined;
-  }
+  const std::string_view text = JoinedText(original, joined);
   if (options.use_regexp) awk.SetRegExp(options.search);
   if (!options.dry_run && plan.template_sound) {
     // The new text goes to the disk as it is made, through small buffers: holding all of it in fresh

@@ -6,18 +6,14 @@
 #include <string>
 #include <tuple>
 
-#include "batch/whole_file.h"
-#include "batch/line_text.h"
 #include "batch/messages.h"
-#include "batch/piece_reader.h"
+#include "batch/searched_text.h"
 #include "batch/shown_name.h"
-#include "batch/text_kind.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/inputs.h"
 #include "cli/messages.h"
 #include "cli/pattern_warnings.h"
-#include "cli/plain_search.h"
 #include "cli/raw_offsets.h"
 #include "platform/errors.h"
 #include "platform/file.h"
@@ -26,11 +22,6 @@
 namespace cli {
 
 namespace {
-
-// Thrown when a file read whole turns out to be UTF-8 or UTF-16 text, which the replacement leaves alone.
-struct NotShiftJisText {};
-// Thrown when a file holds a zero byte, which the replacement leaves alone too.
-struct ZeroByteFound {};
 
 constexpr OptionSpec kFindOptions[] = {{"--regex", false},       {"--fuzzy", false}, {"--raw", false},
                                        {"--line-sep", true},     {"--count", false}, {"--ext", true},
@@ -47,29 +38,35 @@ regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
 
 // Where the matches of one file go: each is counted and, unless only counts are wanted, written out as it
 // is found, so that memory does not grow with their number.
-class MatchSink {
+class MatchSink : public batch::MatchVisitor {
  public:
   // Writes the records of one file to session.out; shown_path is its name as the records show it, and
-  // must outlive the sink.
-  MatchSink(Session& session, RunProgress& progress, const std::string& shown_path, bool count_only,
+  // must outlive the sink. With raw, offsets are those of the stored bytes.
+  MatchSink(Session& session, RunProgress& progress, const std::string& shown_path, bool count_only, bool raw,
             char record_end)
       : session_(session),
         progress_(progress),
         shown_path_(shown_path),
         count_only_(count_only),
+        raw_(raw),
         record_end_(record_end) {}
 
-  // Takes the match [start, end) of the current piece's searched text (see StartPiece).
-  void Take(std::size_t start, std::size_t end) {
+  void Piece(const batch::SearchedPiece& piece) override {
+    base_ = raw_ ? piece.stored_base : piece.text_base;
+    // The piece's lines map to its own bytes; a text searched as it was read needs no map.
+    map_.reset();
+    if (raw_ && piece.text.data() != piece.stored.data()) map_.emplace(piece.stored);
+  }
+  void Match(std::size_t start, std::size_t end) override {
     ++count_;
     if (count_only_) return;
     if (map_) std::tie(start, end) = map_->Map(start, end);
     if (count_ == 1) progress_.BeforeOutput();
     session_.out << shown_path_ << '\t' << (base_ + start) << '\t' << (base_ + end) << record_end_;
   }
-  // Takes a match with its groups (offsets of the joined text, never mapped): the groups' offsets follow
-  // the match's in the record, "-" for a group that took no part in it.
-  void TakeWithGroups(const regex::TREGroupSpans& spans) {
+  // The groups' offsets (of the joined text, never mapped) follow the match's in the record, "-" for a
+  // group that took no part in it.
+  void MatchWithGroups(const regex::TREGroupSpans& spans) override {
     ++count_;
     if (count_only_) return;
     if (count_ == 1) progress_.BeforeOutput();
@@ -83,12 +80,6 @@ class MatchSink {
     }
     session_.out << record_end_;
   }
-  // Makes the offsets that follow relative to a piece that begins at base; with map, they are mapped to
-  // the piece's stored bytes first.
-  void StartPiece(std::size_t base, RawOffsetMap* map) {
-    base_ = base;
-    map_ = map;
-  }
   // Returns the number of matches taken.
   std::uint64_t Count() const { return count_; }
 
@@ -97,75 +88,12 @@ class MatchSink {
   RunProgress& progress_;
   const std::string& shown_path_;
   bool count_only_;
+  bool raw_;
   char record_end_;
   std::uint64_t count_ = 0;
-  std::size_t base_ = 0;
-  RawOffsetMap* map_ = nullptr;
+  std::uint64_t base_ = 0;
+  std::optional<RawOffsetMap> map_;
 };
-
-// Hands every match in text, a piece of the joined text that is the last one when last is true, to sink:
-// found with the regular expression of awk or, when plain is not empty, as the plain string plain.
-void FindInText(std::string_view text, bool last, const regex::TAWKStr& awk, std::string_view plain,
-                MatchSink& sink) {
-  const auto take = [&sink](std::size_t start, std::size_t end) { sink.Take(start, end); };
-  if (plain.empty() && awk.UseGroups()) {
-    awk.ForEachMatchWithGroups(text, [&sink](const regex::TREGroupSpans& spans) { sink.TakeWithGroups(spans); },
-                               !last);
-  } else if (plain.empty()) {
-    awk.ForEachMatch(text, take, !last);
-  } else {
-    ForEachPlain(text, plain, take);
-  }
-}
-
-// Returns true when the open file is large enough to be searched piece by piece and line_bound tells
-// that no match can span a line end.
-bool GoesPiecewise(const platform::File& file, bool line_bound) {
-  return line_bound && file.StatusAtOpen().size >= static_cast<std::int64_t>(batch::kPiecewiseBytes);
-}
-
-// Returns true when the open file holds a zero byte, reading it in pieces; leaves the position at the start.
-bool HoldsZeroByte(platform::File& file) {
-  std::string buffer(batch::kPieceBytes, '\0');
-  bool found = false;
-  for (std::int64_t offset = 0; !found;) {
-    const std::size_t got = file.ReadAt(buffer.data(), buffer.size(), offset);
-    if (got == 0) break;
-    found = std::string_view(buffer.data(), got).find('\0') != std::string_view::npos;
-    offset += static_cast<std::int64_t>(got);
-  }
-  file.Seek(0);
-  return found;
-}
-
-// FindInText over the file read piece by piece: the same matches, at the same offsets of the joined text
-// (or, with raw, of the stored bytes), without holding the file whole. Throws ZeroByteFound for a
-// file that holds a zero byte.
-void FindInPieces(platform::File& file, const regex::TAWKStr& awk, std::string_view plain, bool raw,
-                  MatchSink& sink) {
-  batch::PieceReader reader(file);
-  std::string joined;
-  std::size_t joined_base = 0;
-  std::size_t stored_base = 0;
-  for (bool last = false; !last;) {
-    std::string_view piece;
-    const batch::PieceEnd end = reader.Next(piece);
-    if (end == batch::PieceEnd::kZeroByte) throw ZeroByteFound();
-    last = end == batch::PieceEnd::kLast;
-    std::string_view text = piece;
-    if (!batch::IsCrLfText(piece)) {
-      batch::JoinCrLfInto(piece, joined);
-      text = joined;
-    }
-    // A piece ends just after a line end, so its lines map to its own bytes.
-    std::optional<RawOffsetMap> map;
-    if (raw && text.data() != piece.data()) map.emplace(piece);
-    sink.StartPiece(raw ? stored_base : joined_base, map ? &*map : nullptr);
-    FindInText(text, last, awk, plain, sink);
-    joined_base += text.size();
-    stored_base += piece.size();
-  }
-}
 
 }  // namespace
 
@@ -209,6 +137,8 @@ int RunFind(std::span<const std::string> args, Session& session) {
     awk.SetRegExp(pattern);
     for (const std::string& warning : PatternWarnings(pattern)) session.err << warning << '\n';
   }
+  const batch::TextSearch search{awk, use_regexp ? std::string_view() : std::string_view(pattern)};
+  const bool stay_in_lines = batch::MatchesStayInLines(use_regexp, pattern, awk);
   const bool raw = parsed.Has("--raw");
   const bool count_only = parsed.Has("--count");
   // NUL-terminated records carry names as they are; a line of output shows them quoted where needed.
@@ -232,39 +162,18 @@ int RunFind(std::span<const std::string> args, Session& session) {
       continue;
     }
     const std::string shown = null_ends ? path : batch::QuoteName(path);
-    MatchSink sink(session, progress, shown, count_only, record_end);
-    try {
-      if (GoesPiecewise(file, use_regexp ? !awk.CanMatchLineBreak()
-                                         : pattern.find_first_of("\r\n") == std::string::npos)) {
-        // Matches are written as they are found: a file that turns out to hold a zero byte, which the
-        // replacement passes over, must be known as such before the first of them.
-        if (!count_only && HoldsZeroByte(file)) throw ZeroByteFound();
-        FindInPieces(file, awk, use_regexp ? std::string_view() : std::string_view(pattern), raw, sink);
-      } else {
-        const batch::FileBytes bytes = batch::ReadWhole(file);
-        const std::string_view stored = bytes.View();
-        if (batch::DetectTextKind(stored) != batch::TextKind::kShiftJis) throw NotShiftJisText();
-        if (stored.find('\0') != std::string_view::npos) throw ZeroByteFound();
-        // A text whose lines all end with CR LF is searched as it was read: joining would copy it unchanged.
-        std::string joined_copy;
-        std::string_view joined = stored;
-        std::optional<RawOffsetMap> map;
-        if (!batch::IsCrLfText(stored)) {
-          joined_copy = batch::JoinCrLf(stored);
-          joined = joined_copy;
-          if (raw) map.emplace(stored);
-        }
-        sink.StartPiece(0, map ? &*map : nullptr);
-        FindInText(joined, true, awk, use_regexp ? std::string_view() : std::string_view(pattern), sink);
-      }
-    } catch (const ZeroByteFound&) {
+    MatchSink sink(session, progress, shown, count_only, raw, record_end);
+    // Matches are written as they are found: a file that the replacement passes over must be known as such
+    // before the first of them. Counts are written at the end, when it is known anyway.
+    const batch::WalkEnd walked =
+        batch::WalkMatches(file, search, batch::GoesByPieces(file.StatusAtOpen().size, stay_in_lines),
+                           !count_only, sink);
+    if (walked != batch::WalkEnd::kSearched) {
       // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
-      session.err << Format(msg::kFindZeroByte, {batch::QuoteName(path)}) << '\n';
-      continue;
-    } catch (const NotShiftJisText&) {
-      progress.Finish();
-      session.err << Format(msg::kFindNotShiftJis, {batch::QuoteName(path)}) << '\n';
+      const std::string_view message =
+          walked == batch::WalkEnd::kHasZeroByte ? msg::kFindZeroByte : msg::kFindNotShiftJis;
+      session.err << Format(message, {batch::QuoteName(path)}) << '\n';
       continue;
     }
     file = platform::File();

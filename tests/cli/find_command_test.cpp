@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/line_text.h"
-#include "cli/plain_search.h"
+#include "batch/searched_text.h"
 #include "platform/file.h"
 #include "regex/regex.h"
 #include "tests/cli/cli_test_util.h"
@@ -15,6 +15,13 @@ using clitest::RunCli;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// Returns the [start, end) of the occurrences of search in text that the plain replacement replaces.
+std::vector<std::pair<std::size_t, std::size_t>> FindPlain(std::string_view text, std::string_view search) {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  batch::ForEachPlain(text, search, [&found](std::size_t start, std::size_t end) { found.emplace_back(start, end); });
+  return found;
+}
 
 // Returns the offsets of find's output lines for one file, "start end" each, without the path.
 std::vector<std::string> Offsets(const std::string& out, const std::string& path) {
@@ -220,7 +227,7 @@ TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
       SCOPED_TRACE(c.pattern);
       std::vector<std::pair<std::size_t, std::size_t>> expected;
       if (c.options.empty()) {
-        expected = cli::FindPlain(joined, c.sjis_pattern);
+        expected = FindPlain(joined, c.sjis_pattern);
       } else {
         regex::TAWKStr awk;
         awk.SetRegExp(c.sjis_pattern);
@@ -250,6 +257,16 @@ TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
   EXPECT_EQ(zero.status, 0);  // passed over on purpose, as the replacement does
   EXPECT_EQ(zero.out, "");
   EXPECT_NE(zero.err.find("zero.txt"), std::string::npos);
+  // UTF-8 text is found out only at its end, yet nothing of it is listed.
+  std::string utf8;
+  while (utf8.size() < 2200000) utf8 += "abc \xE8\xA1\xA8\n";
+  WriteFile(dir / "utf8.txt", utf8);
+  for (const char* option : {"--count", "--raw"}) {
+    const CliResult r = RunCli({"find", option, "abc", dir / "utf8.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("utf8.txt"), std::string::npos);
+  }
 }
 
 TEST(FindPlain, AgreesWithThePlainReplacement) {
@@ -269,7 +286,7 @@ TEST(FindPlain, AgreesWithThePlainReplacement) {
       const std::string replaced = batch::ReplacePlain(text, search, "<>", count);
       std::string rebuilt;
       std::size_t copied = 0;
-      const auto found = cli::FindPlain(text, search);
+      const auto found = FindPlain(text, search);
       for (const auto& [start, end] : found) {
         rebuilt += text.substr(copied, start - copied) + "<>";
         copied = end;

@@ -1,0 +1,90 @@
+// The text as the text replacement sees it, and the walk over its matches.
+//
+// The replacement searches a file's lines joined with CR LF (see line_text.h): a large file, when no match
+// can span a line end, piece by piece (see piece_reader.h), else whole. `find` reports exactly the matches
+// that the replacement replaces by walking the same text the same way, so both go through the functions
+// here: whether a run goes by pieces, the pieces themselves and their joined text, and the matches in them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "batch/line_text.h"
+#include "platform/file.h"
+#include "regex/regex.h"
+
+namespace batch {
+
+// What is searched for: the regular expression compiled into awk, or, when plain is not empty, the plain
+// string plain. The strings must outlive the search.
+struct TextSearch {
+  const regex::TAWKStr& awk;
+  std::string_view plain;
+};
+
+// Returns true when no match of a search can span a line end, so that a large file may go piece by piece:
+// for a regular expression (use_regexp, compiled into awk) when it cannot match a line break, for a plain
+// search when it holds no CR or LF and is not empty.
+bool MatchesStayInLines(bool use_regexp, std::string_view search, const regex::TAWKStr& awk);
+
+// Returns true when a file of size bytes is worked on piece by piece, given whether matches stay in lines.
+bool GoesByPieces(std::int64_t size, bool matches_stay_in_lines);
+
+// Returns the text that the replacement searches for stored: stored itself when joining leaves it as it is
+// (no copy), else its joined copy, made in joined.
+std::string_view JoinedText(std::string_view stored, std::string& joined);
+
+// One piece of a file as the replacement searches it.
+struct SearchedPiece {
+  std::string_view stored;   // the piece's bytes as read (it ends just after a line end unless it is last)
+  std::string_view text;     // the piece's joined text, which is searched
+  std::uint64_t stored_base; // offset of the piece's first byte in the file
+  std::uint64_t text_base;   // offset of the piece's text in the joined text of the whole file
+  bool last;                 // no piece follows
+};
+
+// Reads the open file piece by piece (PieceReader) and calls f with each piece and its joined text; returns
+// false, with no more calls, when the file holds a zero byte. The views are valid during the call only.
+bool ForEachSearchedPiece(platform::File& file, const std::function<void(const SearchedPiece&)>& f);
+
+// Calls found(start, end) for the matches of search in text that the replacement replaces, in order, as
+// offsets of text; more_follows as for regex::TAWKStr::ForEachMatch. Returns their number.
+regex::MatchCount ForEachMatch(const TextSearch& search, std::string_view text, bool more_follows,
+                               const std::function<void(std::size_t, std::size_t)>& found);
+
+// Calls found(start, end) for every occurrence of a plain search in text that the plain replacement
+// replaces: left to right, without overlap, never beginning on the second byte of a double-byte character.
+// An empty search has none. Returns their number.
+regex::MatchCount ForEachPlain(std::string_view text, std::string_view search,
+                               const std::function<void(std::size_t, std::size_t)>& found);
+
+// How a walk over a file's matches ended.
+enum class WalkEnd {
+  kSearched,     // every match was handed out
+  kHasZeroByte,  // the file holds a zero byte, which the replacement leaves alone: nothing was handed out
+  kNotShiftJis,  // the file is UTF-8 or UTF-16 text, which the replacement leaves alone: nothing was handed out
+};
+
+// What a walk hands out, in order: each piece before its matches, then the matches in that piece's text.
+class MatchVisitor {
+ public:
+  virtual ~MatchVisitor() = default;
+  // A piece begins; its views are valid until the next piece begins or the walk ends.
+  virtual void Piece(const SearchedPiece& piece) = 0;
+  // A match [start, end) of the current piece's text.
+  virtual void Match(std::size_t start, std::size_t end) = 0;
+  // A match with its groups (offsets of the current piece's text), for a search with groups.
+  virtual void MatchWithGroups(const regex::TREGroupSpans& spans) = 0;
+};
+
+// Walks the matches of search in the open file, read as the replacement reads it: by pieces when
+// by_pieces (see GoesByPieces), else whole. A file that the replacement leaves alone hands out nothing when
+// known_first is true (by pieces the file is then read through once before the walk); otherwise matches may
+// have been handed out before the end tells that the file is left alone. Throws EReadError when reading
+// fails.
+WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_pieces, bool known_first,
+                    MatchVisitor& visitor);
+
+}  // namespace batch
