@@ -55,6 +55,8 @@ class Closers {
  private:
   void Run() {
     std::unique_lock lock(mutex_);
+    ++started_;
+    wake_caller_.notify_all();
     for (;;) {
       wake_closers_.wait(lock, [this] { return !waiting_.empty(); });
       const int fd = waiting_.front();
@@ -68,7 +70,14 @@ class Closers {
     }
   }
 
-  static void BeforeFork() { The().mutex_.lock(); }
+  // A closer that is still starting may hold a lock of the memory allocator, which the child would
+  // inherit locked; so a fork waits until every closer has started, and holds the mutex through it.
+  static void BeforeFork() {
+    Closers& self = The();
+    std::unique_lock lock(self.mutex_);
+    self.wake_caller_.wait(lock, [&self] { return self.started_ == self.live_; });
+    lock.release();
+  }
   static void AfterForkInParent() { The().mutex_.unlock(); }
   static void AfterForkInChild() {
     Closers& self = The();
@@ -79,6 +88,7 @@ class Closers {
     self.waiting_.clear();
     self.busy_ = 0;
     self.live_ = 0;
+    self.started_ = 0;
   }
 
  public:
@@ -94,6 +104,7 @@ class Closers {
   std::deque<int> waiting_;
   std::size_t busy_ = 0;
   std::size_t live_ = 0;
+  std::size_t started_ = 0;  // closers that have reached their loop
 };
 
 }  // namespace
