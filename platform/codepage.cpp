@@ -114,4 +114,28 @@ std::string Utf8ToCp932(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::string> Utf8FileToCp932(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t code = 0;
+    const std::size_t length = Utf8Sequence(utf8.substr(i), code);
+    if (length == 0) return std::nullopt;
+    i += length;
+  }
+  std::string out;
+  out.reserve(utf8.size());
+  if (codepage_backend::Encode(utf8, out) != std::string_view::npos) return std::nullopt;
+  // A character the converter maps to a code that reads back as another (U+00A5 to the byte 5C on some
+  // systems) would change the file where nothing was replaced.
+  if (Cp932ToUtf8(out) != utf8) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> Cp932ToUtf8File(std::string_view cp932) {
+  std::string utf8 = Cp932ToUtf8(cp932);
+  std::string back;
+  back.reserve(cp932.size());
+  if (codepage_backend::Encode(utf8, back) != std::string_view::npos || back != cp932) return std::nullopt;
+  return utf8;
+}
+
 }  // namespace platform

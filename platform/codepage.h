@@ -5,6 +5,7 @@
 // character's own row of the code page gives it, e.g. U+FF5E -> 81 60, U+2160 -> 87 54).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,13 @@ std::string Utf8ToCp932(std::string_view utf8);
 // Returns cp932 decoded for display; a byte or pair of bytes that has no character becomes U+FFFD. Never
 // throws.
 std::string Cp932ToUtf8(std::string_view cp932);
+
+// Returns the contents of a UTF-8 text file as code page 932, or nothing unless every character goes there
+// and back unchanged: utf8 must be valid, hold no look-alike or other character without its own code, and
+// decode again to exactly utf8. A file's text is never given the look-alike mapping of typed text.
+std::optional<std::string> Utf8FileToCp932(std::string_view utf8);
+// Returns the code page 932 text of a UTF-8 file back as UTF-8, or nothing unless it converts to UTF-8 and
+// back to exactly cp932 (no byte without a character, no second code of a character held twice).
+std::optional<std::string> Cp932ToUtf8File(std::string_view cp932);
 
 }  // namespace platform

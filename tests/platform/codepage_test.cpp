@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace platform {
 namespace {
 
@@ -128,6 +130,40 @@ TEST(Cp932ToUtf8, RoundTripsCanonicalCodesAndFoldsDuplicates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.from));
     EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(c.from)), c.to);
+  }
+}
+
+// A UTF-8 file's text goes to code page 932 and back only when both ways give exactly the bytes they began
+// with: no look-alike mapping, no second code of a character held twice, no byte without a character.
+TEST(Utf8FileToCp932, TakesOnlyTextThatGoesThereAndBackUnchanged) {
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> cp932;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"abc\\~\r\n", "abc\\~\r\n"},
+      {"\xE3\x82\xBD\xE8\xA1\xA8", "\x83\x5C\x95\x5C"},  // ソ表
+      {"\xEF\xBD\xBF", "\xBF"},                          // ｿ
+      {"\xE2\x85\xA0", "\x87\x54"},                      // Ⅰ
+      {"\xEE\x80\x80", "\xF0\x40"},                      // a user-defined character
+      {"\xE3\x80\x9C", std::nullopt},                    // 〜 U+301C: typed, it would become ～
+      {"\xC2\xA5", std::nullopt},                        // ¥ U+00A5
+      {"\xC3\xA9", std::nullopt},                        // é
+      {"\xF0\x9F\x98\x80", std::nullopt},                // 😀
+      {"\xEF\xBF\xBD", std::nullopt},                    // U+FFFD
+      {"a\xE3\x82", std::nullopt},                       // cut off
+      {"\xC0\xAF", std::nullopt},                        // overlong
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.utf8));
+    EXPECT_EQ(Utf8FileToCp932(c.utf8), c.cp932);
+    if (c.cp932) EXPECT_EQ(Cp932ToUtf8File(*c.cp932), c.utf8);
+  }
+  // Back to UTF-8, a byte without a character and the second code of a character held twice are refused.
+  for (const std::string cp932 : {"\xFD", "a\x81", "\xFA\x4A", "\x87\x9A", "\xED\x40"}) {
+    SCOPED_TRACE(testing::PrintToString(cp932));
+    EXPECT_EQ(Cp932ToUtf8File(cp932), std::nullopt);
   }
 }
 
