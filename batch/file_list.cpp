@@ -13,9 +13,33 @@ namespace batch {
 
 namespace {
 
-// The walk of CollectFiles: calls found(path, entry) for every entry that it would list, in its order.
+// Returns true when name matches one of masks.
+bool MatchesAny(const std::vector<std::string>& masks, std::string_view name) {
+  return std::any_of(masks.begin(), masks.end(),
+                     [name](const std::string& mask) { return platform::MaskMatches(mask, name); });
+}
+
+// Returns true when choice takes a file named name that was given by itself (not found in a folder).
+bool TakesGiven(const NameChoice& choice, std::string_view name) {
+  return (choice.masks.empty() || MatchesAny(choice.masks, name)) && !MatchesAny(choice.excluded, name);
+}
+
+// Returns true when name ends in ending, ASCII letters compared without regard to case.
+bool EndsInFolded(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+    if (fold(tail[i]) != fold(ending[i])) return false;
+  }
+  return true;
+}
+
+// The walk of CollectFiles: calls found(path, entry) for every entry that it would list, in its order;
+// with a choice, only for files that it takes, and not below the folders that it leaves out.
 template <typename Found>
-int WalkFolder(const std::string& folder, const std::string& mask, int depth, const Found& found) {
+int WalkFolder(const std::string& folder, const std::string& mask, int depth, const Found& found,
+               const NameChoice* choice = nullptr) {
   if (depth < 1) return 0;
   const std::string prefix = platform::IncludeTrailingSeparator(folder);
   int count = 0;
@@ -23,11 +47,18 @@ int WalkFolder(const std::string& folder, const std::string& mask, int depth, co
     // "." and ".." are hidden too. A folder reached through a link is not entered: a link to a parent
     // folder would otherwise multiply the search at every level down to the depth limit.
     if (entry.is_hidden || !entry.is_directory || entry.is_symlink) continue;
-    count += WalkFolder(prefix + entry.name, mask, depth - 1, found);
+    if (choice != nullptr && MatchesAny(choice->excluded, entry.name)) continue;
+    count += WalkFolder(prefix + entry.name, mask, depth - 1, found, choice);
   }
   for (const platform::FindEntry& entry : platform::FindEntries(prefix, mask)) {
     // The program's own working files, also those a killed run left, are never the user's.
     if (platform::IsWorkingFileName(entry.name)) continue;
+    if (choice != nullptr && !entry.is_directory &&
+        (!TakesGiven(*choice, entry.name) ||
+         std::any_of(choice->excluded_endings.begin(), choice->excluded_endings.end(),
+                     [&entry](const std::string& ending) { return EndsInFolded(entry.name, ending); }))) {
+      continue;
+    }
     found(prefix + entry.name, entry);
     ++count;
   }
@@ -61,9 +92,10 @@ class NewPathAdder {
   // itself shows to be a file or a folder needs no further look; only a link is followed to learn where
   // it leads, and it is added only when that is a file inside one of the folders given: whatever an
   // operation does to the file, it must not reach out of the folders the user chose.
-  void AddFolder(const std::string& folder, const std::string& mask) {
-    WalkFolder(folder, mask, kCollectDepth,
-               [this](const std::string& path, const platform::FindEntry& entry) { Found(path, entry); });
+  void AddFolder(const std::string& folder, const std::string& mask, const NameChoice* choice = nullptr) {
+    WalkFolder(
+        folder, mask, kCollectDepth,
+        [this](const std::string& path, const platform::FindEntry& entry) { Found(path, entry); }, choice);
   }
 
   // Returns the links passed over because they lead out of the folders given.
@@ -190,6 +222,22 @@ std::vector<std::string> AddCommandLinePaths(FileList& list, const std::vector<s
       adder.Add(path);
     } else if (platform::DirectoryExists(path)) {
       adder.AddFolder(path, "*.*");
+    }
+  }
+  return adder.TakePassedOver();
+}
+
+std::vector<std::string> AddChosenPaths(FileList& list, const std::vector<std::string>& paths,
+                                        const NameChoice& choice) {
+  NewPathAdder adder(list);
+  for (const std::string& path : paths) {
+    if (platform::DirectoryExists(path)) adder.AddRoot(path);
+  }
+  for (const std::string& path : paths) {
+    if (platform::FileExists(path)) {
+      if (TakesGiven(choice, platform::ExtractFileName(path))) adder.Add(path);
+    } else if (platform::DirectoryExists(path)) {
+      adder.AddFolder(path, "*.*", &choice);
     }
   }
   return adder.TakePassedOver();

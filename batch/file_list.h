@@ -61,4 +61,22 @@ std::vector<std::string> AddDroppedPaths(FileList& list, const std::vector<std::
 // links passed over.
 std::vector<std::string> AddCommandLinePaths(FileList& list, const std::vector<std::string>& args);
 
+// The choice among files that zorvan-batch's options make; names are compared as platform::MaskMatches
+// compares them ("*" and "?", ASCII letters without regard to case).
+struct NameChoice {
+  // A file is taken when its name matches one of these masks; with none, every file is.
+  std::vector<std::string> masks;
+  // Files, and folders below the folders given, whose names match one of these are left out.
+  std::vector<std::string> excluded;
+  // Files found in folders whose names end in one of these (ASCII letters without regard to case) are left
+  // out; a file given by itself is still taken.
+  std::vector<std::string> excluded_endings;
+};
+
+// AddDroppedPaths with the choice of names instead of the extension box: an existing file is added when
+// choice takes its name, an existing folder contributes the files of its tree that choice takes (folders
+// searched with the mask "*.*"). Returns the links passed over.
+std::vector<std::string> AddChosenPaths(FileList& list, const std::vector<std::string>& paths,
+                                        const NameChoice& choice);
+
 }  // namespace batch

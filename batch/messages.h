@@ -33,6 +33,9 @@ inline constexpr char kHasZeroByte[] = "以上のファイルはNUL文字（0x00
 // After the files that are UTF-8 or UTF-16 text and were left as they are.
 inline constexpr char kNotShiftJis[] =
     "以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、変更せずに残しました。";
+// After the UTF-8 files that hold a character that code page 932 cannot carry there and back unchanged.
+inline constexpr char kNotCp932[] =
+    "以上のファイルはUTF-8のテキストで、シフトJIS（コードページ 932）で表せない文字を含むため、変更せずに残しました。";
 // After the files that another program changed, or whose path came to lead to another file (a link put
 // there), between reading and writing; they were not replaced.
 inline constexpr char kChangedMeanwhile[] =

@@ -68,6 +68,11 @@ struct ReplaceOptions {
   bool backup = true;              // copy each file to path + "." + backup_ext first
   std::string backup_ext = "bak";  // backup extension without its dot, as typed
   bool dry_run = false;            // read and count only: no backup, nothing written
+  // Write (and back up) only the files in which something matched; the others are not touched at all.
+  bool changed_only = false;
+  // UTF-8 text (byte-order mark kept) is replaced too, through code page 932, when every character of it
+  // and of its new text goes there and back unchanged; otherwise it is left alone as other text is.
+  bool utf8_through_cp932 = false;
 };
 
 // The order in which renaming hands out its numbers.
@@ -120,10 +125,19 @@ struct RunReport {
   bool all_done = true;  // false when the summary names any file
 };
 
+// What saving a file does (or would do) to its bytes.
+enum class NewBytes {
+  kReplaced,  // something matched
+  kLineEnds,  // nothing matched; line ends become CR LF, or a last CR LF is added
+  kSame,      // nothing matched and the bytes stay the same; the file is still written (and backed up)
+};
+
 // What text replacement reports.
 struct ReplaceReport : RunReport {
   // The number of replacements per file saved (or that a dry run would save), in walk order.
   std::vector<std::pair<std::string, std::int64_t>> counts;
+  // What saving did to the bytes of each file of counts, at the same index.
+  std::vector<NewBytes> new_bytes;
   // Some file could not be loaded, backed up or saved; files left alone on purpose (a zero byte, no
   // Shift-JIS text) are named in the summary but are no failure.
   bool failed = false;

@@ -2,6 +2,7 @@
 // occurrence (or regular-expression match) replaced, and saved through a safe replacement that writes only
 // into the file read, unchanged since.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "batch/text_kind.h"
 #include "batch/whole_file.h"
 #include "batch/write_journal.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
@@ -36,8 +38,18 @@ enum class FileOutcome {
   kReplaced,     // the file was saved (or would be, in a dry run)
   kHasZeroByte,  // the file holds a zero byte and was left as it was
   kNotShiftJis,  // the file is UTF-8 or UTF-16 text and was left as it was
+  kNotCp932,     // UTF-8 text that code page 932 cannot carry there and back, left as it was
+  kUnmatched,    // nothing matched and only changed files are written: the file was not touched
   kChanged,      // the path led to another file, or the file changed, between reading and writing
 };
+
+// Returns the number of matches in text, a piece of the joined text that is the last one unless
+// more_follows, without forming any new text.
+std::int64_t CountMatches(std::string_view text, const ReplaceOptions& options, const regex::TAWKStr& awk,
+                          bool more_follows = false) {
+  if (options.use_regexp) return awk.ForEachMatch(text, [](std::size_t, std::size_t) {}, more_follows);
+  return ReplacePlainTo(text, options.search, options.replacement, [](std::string_view) {});
+}
 
 // What a run decides once about its pattern and template, before the first file.
 struct RunPlan {
@@ -88,7 +100,7 @@ FileOutcome OutcomeOf(ReplaceOutcome written) {
 
 // ReplaceInFile for a file that GoesPiecewise: the same new text, made and written piece by piece.
 FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, const ReplaceOptions& options,
-                            regex::TAWKStr& awk, std::int64_t& count) {
+                            regex::TAWKStr& awk, std::int64_t& count, NewBytes& new_bytes) {
   const platform::FileStatus read_as = source.StatusAtOpen();
   // The file is read on while its successor is made; the process itself writes the successor.
   source.DropShareLock();
@@ -99,20 +111,24 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     return FileOutcome::kNotShiftJis;
   }
   TextKindScanner kind;
-  if (options.backup) {
+  if (options.backup || options.changed_only) {
     // A file holding a zero byte, or no Shift-JIS text, gets no backup either: it is found before the
-    // copy is made.
-    PieceReader scan(source);
-    for (PieceEnd end = PieceEnd::kMore; end == PieceEnd::kMore;) {
-      std::string_view piece;
-      end = scan.Next(piece);
-      if (end == PieceEnd::kZeroByte) return FileOutcome::kHasZeroByte;
-      kind.Feed(piece);
-    }
+    // copy is made; so is a file without a match when only changed files are written.
+    std::int64_t found = 0;
+    const bool whole = ForEachSearchedPiece(source, [&](const SearchedPiece& piece) {
+      kind.Feed(piece.stored);
+      if (options.changed_only && found == 0) found = CountMatches(piece.text, options, awk, !piece.last);
+    });
+    if (!whole) return FileOutcome::kHasZeroByte;
     if (kind.Kind() != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
+    if (options.changed_only && found == 0) return FileOutcome::kUnmatched;
     source.Seek(0);
-    if (!CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) return FileOutcome::kChanged;
+    kind = TextKindScanner();
+    if (options.backup && !CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) {
+      return FileOutcome::kChanged;
+    }
   }
+  new_bytes = NewBytes::kSame;
   FileOutcome left_alone = FileOutcome::kReplaced;
   const ReplaceOutcome written = ReplaceContentsStreamed(
       path,
@@ -122,6 +138,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
         const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
         const bool whole = ForEachSearchedPiece(source, [&](const SearchedPiece& piece) {
           kind.Feed(piece.stored);
+          if (piece.text.data() != piece.stored.data()) new_bytes = NewBytes::kLineEnds;
           const regex::MatchCount found =
               options.use_regexp ? awk.ReplaceAllTo(options.replacement, piece.text, feed, !piece.last)
                                  : ReplacePlainTo(piece.text, options.search, options.replacement, feed);
@@ -150,9 +167,10 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
   return FileOutcome::kReplaced;
 }
 
-// Does the work of text replacement on the file at path; sets count to the number of replacements.
+// Does the work of text replacement on the file at path; sets count to the number of replacements and
+// new_bytes to what saving does to the file's bytes.
 FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options, const RunPlan& plan,
-                          regex::TAWKStr& awk, std::int64_t& count) {
+                          regex::TAWKStr& awk, std::int64_t& count, NewBytes& new_bytes) {
   // The file is read and replaced through one open where it can be: nobody can change it in between, and
   // it costs half the calls. A backup copy opens the file on its own (and would meet this hold), a large
   // file goes piece by piece with holds of its own, a dry run writes nothing; a link, a read-only or a
@@ -167,70 +185,117 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   platform::File opened;
   if (!held.IsOpen()) {
     opened = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
-    if (GoesPiecewise(path, opened, options, plan)) return ReplaceInPieces(path, opened, options, awk, count);
+    if (GoesPiecewise(path, opened, options, plan)) {
+      const FileOutcome outcome = ReplaceInPieces(path, opened, options, awk, count, new_bytes);
+      if (outcome != FileOutcome::kNotShiftJis || !options.utf8_through_cp932) return outcome;
+      // UTF-8 text goes through code page 932 whole: it is read again.
+      count = 0;
+      opened = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+    }
   }
   // What was read, for the write to check that it replaces this very file, unchanged.
   const platform::FileStatus read_as = (held.IsOpen() ? held : opened).StatusAtOpen();
   const FileBytes bytes = ReadWhole(held.IsOpen() ? held : opened);
   opened = platform::File();
   const std::string_view original = bytes.View();
-  // A UTF-16 text is named as such rather than for the zero bytes it holds.
-  if (DetectTextKind(original) != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
+  // The code page 932 text that is searched: the file's own bytes, or what UTF-8 text converts to.
+  std::string_view stored = original;
+  std::string converted;
+  std::string_view byte_order_mark;
+  const TextKind kind = DetectTextKind(original);
+  const bool through_cp932 = kind != TextKind::kShiftJis;
+  if (through_cp932) {
+    // A UTF-16 text is named as such rather than for the zero bytes it holds.
+    if (!options.utf8_through_cp932 || kind == TextKind::kUtf16) return FileOutcome::kNotShiftJis;
+    if (kind == TextKind::kUtf8Bom) byte_order_mark = original.substr(0, 3);
+    std::optional<std::string> cp932 = platform::Utf8FileToCp932(original.substr(byte_order_mark.size()));
+    if (!cp932) return FileOutcome::kNotCp932;
+    converted = std::move(*cp932);
+    stored = converted;
+  }
   // Lines end at the first zero byte for the engine and for the line rules; such a file (UTF-16 text, a
   // binary) would lose what follows it, so it is not touched at all.
-  if (original.find('\0') != std::string_view::npos) return FileOutcome::kHasZeroByte;
+  if (stored.find('\0') != std::string_view::npos) return FileOutcome::kHasZeroByte;
+
+  // The line list's round trip (split into lines, join with CR LF) changes nothing in a text whose lines
+  // all end with CR LF already, so such a text is used as it was read, without a copy.
+  std::string joined;
+  const std::string_view text = JoinedText(stored, joined);
+  new_bytes = text.data() == stored.data() ? NewBytes::kSame : NewBytes::kLineEnds;
+  if (options.changed_only) {
+    // Found before the backup: a file without a match is not touched at all.
+    if (options.use_regexp) awk.SetRegExp(options.search);
+    if (CountMatches(text, options, awk) == 0) return FileOutcome::kUnmatched;
+  }
+
+  // Forms the whole new text in memory and returns it, as the file's own bytes (UTF-8 again for a file
+  // that went through code page 932), or nothing when such a text cannot go back to UTF-8.
+  std::string replaced;
+  std::string rejoined;
+  std::string back;
+  const auto form_new_text = [&]() -> std::optional<std::string_view> {
+    if (options.use_regexp) awk.SetRegExp(options.search);
+    platform::ReserveAtOnce(replaced, text.size() + text.size() / 8);
+    if (options.use_regexp) {
+      count = awk.ReplaceAllInto(options.replacement, text, replaced);
+    } else {
+      count = ReplacePlainInto(text, options.search, options.replacement, replaced);
+    }
+    std::string_view result = count > 0 ? std::string_view(replaced) : text;
+    // The new text is split into lines again, so line breaks that the replacement brought in become CR LF
+    // (only a replaced text can need it: the text searched is joined already).
+    if (!IsCrLfText(result)) {
+      joined = std::string();
+      rejoined = JoinCrLf(result);
+      replaced = std::string();
+      result = rejoined;
+    }
+    if (!through_cp932) return result;
+    std::optional<std::string> utf8 = platform::Cp932ToUtf8File(result);
+    if (!utf8) return std::nullopt;
+    back.reserve(byte_order_mark.size() + utf8->size());
+    back.append(byte_order_mark).append(*utf8);
+    return back;
+  };
+  // A converted file is written only when its new text converts back, so that is known before its backup.
+  std::optional<std::string_view> result;
+  if (through_cp932) {
+    result = form_new_text();
+    if (!result) return FileOutcome::kNotCp932;
+  }
 
   if (options.backup && !options.dry_run &&
       !CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) {
     return FileOutcome::kChanged;
   }
 
-  // The line list's round trip (split into lines, join with CR LF) changes nothing in a text whose lines
-  // all end with CR LF already, so such a text is used as it was read, without a copy.
-  std::string joined;
-  const std::string_view text = JoinedText(original, joined);
-  if (options.use_regexp) awk.SetRegExp(options.search);
-  if (!options.dry_run && plan.template_sound) {
-    // The new text goes to the disk as it is made, through small buffers: holding all of it in fresh
-    // memory would cost more than making it.
-    return OutcomeOf(ReplaceContentsStreamed(
-        path,
-        [&](const ContentWriter& write) {
-          // Line breaks that the replacement brought in become CR LF, as in the text searched.
-          CrLfJoiner joiner(write);
-          const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
-          count = options.use_regexp ? awk.ReplaceAllTo(options.replacement, text, feed)
-                                     : ReplacePlainTo(text, options.search, options.replacement, feed);
-          if (count == 0) joiner.Feed(text);
-          joiner.Finish();
-          return true;
-        },
-        original, read_as, std::move(held)));
-  }
-
-  std::string replaced;
-  platform::ReserveAtOnce(replaced, text.size() + text.size() / 8);
-  if (options.use_regexp) {
-    count = awk.ReplaceAllInto(options.replacement, text, replaced);
-  } else {
-    count = ReplacePlainInto(text, options.search, options.replacement, replaced);
-  }
-  std::string_view result = count > 0 ? std::string_view(replaced) : text;
-  // The new text is split into lines again, so line breaks that the replacement brought in become CR LF
-  // (only a replaced text can need it: the text searched is joined already).
-  std::string rejoined;
-  if (!IsCrLfText(result)) {
-    joined = std::string();
-    rejoined = JoinCrLf(result);
-    replaced = std::string();
-    result = rejoined;
+  if (!through_cp932) {
+    if (options.use_regexp) awk.SetRegExp(options.search);
+    if (!options.dry_run && plan.template_sound) {
+      // The new text goes to the disk as it is made, through small buffers: holding all of it in fresh
+      // memory would cost more than making it.
+      return OutcomeOf(ReplaceContentsStreamed(
+          path,
+          [&](const ContentWriter& write) {
+            // Line breaks that the replacement brought in become CR LF, as in the text searched.
+            CrLfJoiner joiner(write);
+            const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
+            count = options.use_regexp ? awk.ReplaceAllTo(options.replacement, text, feed)
+                                       : ReplacePlainTo(text, options.search, options.replacement, feed);
+            if (count == 0) joiner.Feed(text);
+            joiner.Finish();
+            return true;
+          },
+          original, read_as, std::move(held)));
+    }
+    result = form_new_text();
   }
 
   if (options.dry_run) {
     if (platform::IsReadOnly(path)) throw platform::EFCreateError(path);
     return FileOutcome::kReplaced;
   }
-  return OutcomeOf(ReplaceContents(path, result, original, read_as, std::move(held)));
+  return OutcomeOf(ReplaceContents(path, *result, original, read_as, std::move(held)));
 }
 
 }  // namespace
@@ -257,6 +322,7 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
   std::string failures;
   std::string with_zero_byte;
   std::string not_shift_jis;
+  std::string not_cp932;
   std::string changed;
   std::set<std::string> swept_folders;
   const std::size_t total = list.size();
@@ -271,9 +337,16 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
     }
     try {
       std::int64_t count = 0;
-      switch (ReplaceInFile(path, options, plan, awk, count)) {
+      NewBytes new_bytes = NewBytes::kSame;
+      switch (ReplaceInFile(path, options, plan, awk, count, new_bytes)) {
         case FileOutcome::kReplaced:
           report.counts.emplace_back(path, count);
+          report.new_bytes.push_back(count > 0 ? NewBytes::kReplaced : new_bytes);
+          break;
+        case FileOutcome::kUnmatched:
+          break;
+        case FileOutcome::kNotCp932:
+          NoteFile(not_cp932, path);
           break;
         case FileOutcome::kHasZeroByte:
           NoteFile(with_zero_byte, path);
@@ -306,8 +379,10 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
   AppendBlock(report.summary, failures, msg::kRemovedFromListLine1, msg::kRemovedFromListLine2);
   AppendBlock(report.summary, with_zero_byte, msg::kHasZeroByte);
   AppendBlock(report.summary, not_shift_jis, msg::kNotShiftJis);
+  AppendBlock(report.summary, not_cp932, msg::kNotCp932);
   AppendBlock(report.summary, changed, msg::kChangedMeanwhile);
-  report.all_done = failures.empty() && with_zero_byte.empty() && not_shift_jis.empty() && changed.empty() &&
+  report.all_done = failures.empty() && with_zero_byte.empty() && not_shift_jis.empty() && not_cp932.empty() &&
+                    changed.empty() &&
                     completed.empty() && dropped.empty();
   report.failed = !failures.empty() || !changed.empty();
   return report;

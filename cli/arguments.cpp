@@ -26,6 +26,12 @@ std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
   return it->second;
 }
 
+std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
+  const auto it = all_values.find(std::string(name));
+  if (it == all_values.end()) return {};
+  return it->second;
+}
+
 namespace {
 
 // Returns the option that specs name arg after (arg up to its "="), or nullptr for none of them.
@@ -81,9 +87,10 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
       if (i + 1 >= args.size()) throw EUsage(Format(msg::kMissingValue, {name}));
       value = args[++i];
     }
-    if (!parsed.values.emplace(name, std::move(value)).second) {
+    if (!parsed.values.emplace(name, value).second && !option->repeatable) {
       throw EUsage(Format(msg::kRepeatedOption, {name}));
     }
+    parsed.all_values[name].push_back(std::move(value));
   }
   parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return parsed;

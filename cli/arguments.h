@@ -32,25 +32,29 @@ std::string Format(std::string_view text, std::initializer_list<std::string_view
 
 // One option that a command accepts.
 struct OptionSpec {
-  std::string_view name;  // with its leading "--"
-  bool takes_value;       // "--name VALUE"; otherwise a flag
+  std::string_view name;   // with its leading "--"
+  bool takes_value;        // "--name VALUE"; otherwise a flag
+  bool repeatable = false;  // an option with a value that may be given more than once
 };
 
 // A command's arguments after the split.
 struct ParsedArgs {
   bool help = false;                          // --help or -h was among them
   std::set<std::string> flags;                // flags given, by name
-  std::map<std::string, std::string> values;  // options with a value, by name
+  std::map<std::string, std::string> values;  // options with a value, by name (a repeated one: its first)
+  std::map<std::string, std::vector<std::string>> all_values;  // every value of each, in order
   std::vector<std::string> operands;          // the rest, in order
 
   // Returns whether the flag was given.
   bool Has(std::string_view name) const { return flags.count(std::string(name)) != 0; }
   // Returns the option's value, or nothing when it was not given.
   std::optional<std::string> Value(std::string_view name) const;
+  // Returns every value the option was given, in order (none when it was not given).
+  std::vector<std::string> Values(std::string_view name) const;
 };
 
 // Splits args by specs; throws EUsage for an unknown option, a missing or unexpected value, or an option
-// with a value given twice. When --help or -h stands among the options, only `help` is set.
+// with a value given twice that is not repeatable. When --help or -h stands among the options, only `help` is set.
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs);
 
 // Reads a local time written "YYYY-MM-DD HH:MM:SS" exactly; throws EUsage when the text has another form,

@@ -29,7 +29,8 @@ inline constexpr char kProgramHelp[] =
     "終了ステータス:\n"
     "  0  すべてのファイルを処理しました（replace と find では、NUL文字を含むファイルと\n"
     "     シフトJISでないテキスト（UTF-8、UTF-16）のファイルは変更せずに名前を表示し、失敗とはしません）\n"
-    "  1  処理できなかったファイルがあるか、途中のエラーで処理が終わりました\n"
+    "  1  処理できなかったファイルがあるか（replace では存在しない PATH も）、途中のエラーで処理が\n"
+    "     終わりました\n"
     "  2  処理の前にエラーが見つかったか、中止しました（何も変更していません）\n"
     "\n"
     "各コマンドの説明: zorvan-batch COMMAND --help\n"
@@ -46,13 +47,21 @@ inline constexpr char kReplaceHelp[] =
     "\n"
     "  --regex                 SEARCH を正規表現、REPLACEMENT を置換テンプレートとして使う\n"
     "                          （& は一致した文字列、\\& は &、\\n は改行）\n"
-    "  --fuzzy                 全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex と共に）\n"
+    "  --fuzzy                 全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex なしでは\n"
+    "                          SEARCH と REPLACEMENT を文字どおりに使う）\n"
     "  --groups                REPLACEMENT の \\0～\\9 をマッチ全体と括弧 1～9 の部分にする\n"
     "                          （--regex と共に。指定しないと \\1 は文字コード 1）\n"
     "  --backup EXT            置換前のファイルを「ファイル名.EXT」にコピーする（既定は bak）\n"
     "  --no-backup             バックアップファイルを作成しない\n"
-    "  --ext EXT               拡張子が EXT のファイルだけを登録する\n"
-    "  --dry-run               何も書き込まず、ファイルごとの置換数を表示する\n"
+    "  --ext EXT               拡張子が EXT のファイルだけを登録する（何度でも指定でき、txt,md のように\n"
+    "                          コンマで区切ってもよい。先頭の . はあってもなくてもよい）\n"
+    "  --exclude GLOB          名前が GLOB（* と ?）に合うファイルとフォルダを除く（何度でも指定できる）\n"
+    "  --include-backups       フォルダの中のバックアップファイル（名前が .EXT で終わるもの）も登録する\n"
+    "  --changed-only          一致する箇所があったファイルだけを書き込み、バックアップを作る\n"
+    "                          （ほかのファイルは改行も日時も変えない）\n"
+    "  --encoding sjis|auto    auto: UTF-8 のファイルもシフトJISに変換して置換し、UTF-8 で書き戻す\n"
+    "                          （既定は sjis）\n"
+    "  --dry-run               何も書き込まず、書き込むファイルごとに「パス TAB 置換数 TAB 変化」を表示する\n"
     "  --pattern-file FILE     SEARCH の代わりに FILE の内容をそのまま（バイト列として）使う\n"
     "  --replacement-file FILE REPLACEMENT の代わりに FILE の内容をそのまま使う\n"
     "  -0, --null              --dry-run の行を改行ではなく NUL 文字で終え、パスをそのまま表示する\n"
@@ -61,9 +70,21 @@ inline constexpr char kReplaceHelp[] =
     "--pattern-file を使う時は SEARCH を、--replacement-file を使う時は REPLACEMENT を省きます。\n"
     "NUL文字（0x00）を含むファイルは --pattern-file にも --replacement-file にも使えません。\n"
     "\n"
+    "--dry-run の「変化」は、replaced（置換がある）、line-ends（置換はないが改行が CR LF に変わるか\n"
+    "最後に CR LF が付く）、same（内容は変わらないが書き直し、日時が変わる）のいずれかです。\n"
+    "--changed-only の時は置換のあるファイルだけを表示します。\n"
+    "\n"
+    "フォルダの中の「.bak」（--backup EXT の時は「.EXT」）で終わる名前のファイルは、前の置換の\n"
+    "バックアップとみなして登録しません（--no-backup の時も同じ）。PATH に直接書いたファイルは登録します。\n"
+    "\n"
     "NUL文字を含むファイルと、シフトJISでないテキストのファイル（UTF-8 か UTF-16 のバイト順マークで\n"
     "始まるもの、または非 ASCII 文字を含み全体が正しい UTF-8 であるもの）は変更せず、バックアップも\n"
-    "作らずに、置換終了の後に名前を表示します。これらは失敗に数えず、終了ステータスは 0 のままです。\n";
+    "作らずに、置換終了の後に名前を表示します。--encoding auto の時、UTF-8 のファイル（バイト順マークは\n"
+    "残す）は、すべての文字がシフトJISに変換でき、元のとおりに戻せる時だけ置換します。\n"
+    "これらの残したファイルは失敗に数えません。\n"
+    "\n"
+    "終了ステータス: 0 すべてのファイルを処理したか、上のとおり意図して残した。1 開けないか書き込めない\n"
+    "ファイルがあった、または存在しない PATH があった（ほかの PATH は処理する）。2 何も変更していない。\n";
 
 // The help page of `rename`.
 inline constexpr char kRenameHelp[] =
@@ -198,6 +219,11 @@ inline constexpr char kZeroByteInTextFile[] =
 // A link found in a folder leads to a file outside every folder given, and was not listed; %s is the link.
 inline constexpr char kLinkLeadsOutside[] =
     "リンク %s は指定したフォルダの外のファイルを指すため、登録しませんでした";
+
+// A PATH operand names neither a file nor a folder; %s is the path as given.
+inline constexpr char kPathNotFound[] = "ファイルまたはフォルダ %s が見つかりません";
+// The value of --encoding is neither sjis nor auto; %s is the value.
+inline constexpr char kBadEncoding[] = "--encoding には sjis か auto を指定してください: %s";
 
 // find passes over a file that the replacement would leave as it is; %s is the path.
 inline constexpr char kFindZeroByte[] = "ファイル %s はNUL文字（0x00）を含むため、置換の対象になりません";

@@ -15,10 +15,43 @@ namespace cli {
 namespace {
 
 constexpr OptionSpec kReplaceOptions[] = {
-    {"--regex", false}, {"--fuzzy", false},   {"--backup", true},       {"--no-backup", false},
-    {"--ext", true},    {"--dry-run", false}, {"--pattern-file", true}, {"--replacement-file", true},
-    {"--null", false},  {"-0", false},        {"--groups", false},
+    {"--regex", false},        {"--fuzzy", false},         {"--backup", true},
+    {"--no-backup", false},    {"--ext", true, true},      {"--dry-run", false},
+    {"--pattern-file", true},  {"--replacement-file", true}, {"--null", false},
+    {"-0", false},             {"--groups", false},        {"--exclude", true, true},
+    {"--include-backups", false}, {"--changed-only", false}, {"--encoding", true},
 };
+
+// Returns a replacement template that writes text as it is: "&" and backslashes lose their meaning. A
+// trail byte that equals a backslash is part of its character and stays single.
+std::string LiteralTemplate(std::string_view text) {
+  std::string templ;
+  templ.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (regex::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      templ += c;
+      templ += text[++i];
+      continue;
+    }
+    if (c == '&' || c == '\\') templ += '\\';
+    templ += c;
+  }
+  return templ;
+}
+
+// Returns the word of a dry run's record for what saving does to a file's bytes.
+const char* NewBytesWord(batch::NewBytes new_bytes) {
+  switch (new_bytes) {
+    case batch::NewBytes::kReplaced:
+      return "replaced";
+    case batch::NewBytes::kLineEnds:
+      return "line-ends";
+    case batch::NewBytes::kSame:
+      break;
+  }
+  return "same";
+}
 
 }  // namespace
 
@@ -31,9 +64,8 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   if (parsed.Value("--backup") && parsed.Has("--no-backup")) {
     throw EUsage(Format(msg::kConflictingOptions, {"--backup", "--no-backup"}));
   }
-  if (parsed.Has("--fuzzy") && !parsed.Has("--regex")) {
-    throw EUsage(Format(msg::kNeedsOption, {"--fuzzy", "--regex"}));
-  }
+  const std::string encoding = parsed.Value("--encoding").value_or("sjis");
+  if (encoding != "sjis" && encoding != "auto") throw EUsage(Format(msg::kBadEncoding, {encoding}));
   CheckGroupsOption(parsed, parsed.Has("--regex"));
   const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
   const std::optional<std::string> replacement_file = parsed.Value("--replacement-file");
@@ -60,14 +92,32 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   options.backup = !parsed.Has("--no-backup");
   options.backup_ext = parsed.Value("--backup").value_or("bak");
   options.dry_run = parsed.Has("--dry-run");
+  options.changed_only = parsed.Has("--changed-only");
+  options.utf8_through_cp932 = encoding == "auto";
 
-  batch::FileList list =
-      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""), session.err);
+  FileChoice choice;
+  choice.extensions = parsed.Values("--ext");
+  choice.excluded = parsed.Values("--exclude");
+  // The backups of earlier runs are no text to replace: replacing them would lose the old text they keep.
+  if (!parsed.Has("--include-backups")) choice.backup_ext = options.backup_ext;
+  bool path_missing = false;
+  batch::FileList list = BuildFileList({operands.begin(), operands.end()}, choice, session.err, path_missing);
   RequirePassed(batch::CheckReplaceInput(list, options));
+  bool awk_literal = false;
+  if (parsed.Has("--fuzzy") && !options.use_regexp) {
+    // Plain text that matches its variants too: the engine searches for it, taken literally.
+    options.search = regex::QuoteMetaChars(options.search);
+    options.replacement = LiteralTemplate(options.replacement);
+    options.use_regexp = true;
+    awk_literal = true;
+  }
 
   regex::TAWKStr awk;
   awk.SetLineSeparator(regex::mcls_CRLF);
-  if (options.use_regexp) {
+  if (options.use_regexp && awk_literal) {
+    awk.SetUseFuzzyCharDic(true);
+    awk.SetRegExp(options.search);
+  } else if (options.use_regexp) {
     // A pattern or template that the engine refuses is found here, before any file is touched: the
     // template is expanded once for an empty match, which meets every escape it holds.
     RefuseInlineFlags(options.search);
@@ -91,14 +141,16 @@ int RunReplace(std::span<const std::string> args, Session& session) {
     // The counts come in the order of the walk, from the last entry up; they are shown in list order.
     // NUL-terminated records carry names as they are; a line of output shows them quoted where needed.
     const bool null_ends = parsed.Has("--null") || parsed.Has("-0");
-    for (auto it = report.counts.rbegin(); it != report.counts.rend(); ++it) {
-      session.out << (null_ends ? it->first : batch::QuoteName(it->first)) << '\t' << it->second
-                  << (null_ends ? '\0' : '\n');
+    for (std::size_t i = report.counts.size(); i-- > 0;) {
+      const auto& [path, count] = report.counts[i];
+      session.out << (null_ends ? path : batch::QuoteName(path)) << '\t' << count << '\t'
+                  << NewBytesWord(report.new_bytes[i]) << (null_ends ? '\0' : '\n');
     }
   }
   WriteSummary(session.out, report.summary);
   // Files left alone on purpose are named in the summary, yet the run did what it was asked to.
-  return report.failed ? kExitFailed : kExitDone;
+  // A path that names nothing counts as a failure, after the others were done.
+  return report.failed || path_missing ? kExitFailed : kExitDone;
 }
 
 }  // namespace cli

@@ -78,9 +78,9 @@ TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
 
   const CliResult dry = RunCli({"replace", "--dry-run", "abc", "x", dir.path()});
   EXPECT_EQ(Split(dry.out, '\n'),
-            (std::vector<std::string>{quoted + "\t2", (dir / "z.txt") + "\t1", "置換終了"}));
+            (std::vector<std::string>{quoted + "\t2\treplaced", (dir / "z.txt") + "\t1\treplaced", "置換終了"}));
   const CliResult dry_nul = RunCli({"replace", "--dry-run", "-0", "abc", "x", dir.path()});
-  EXPECT_EQ(dry_nul.out, forger + "\t2" + std::string(1, '\0') + (dir / "z.txt") + "\t1" +
+  EXPECT_EQ(dry_nul.out, forger + "\t2\treplaced" + std::string(1, '\0') + (dir / "z.txt") + "\t1\treplaced" +
                              std::string(1, '\0') + "置換終了\n");
 }
 

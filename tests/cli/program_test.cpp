@@ -28,7 +28,7 @@ TEST(Program, ReplaceDryRunThenRealRun) {
 
   const CliResult dry = RunProgram({"replace", "--dry-run", "\\", "￥", dir.path()});
   EXPECT_EQ(dry.status, 0);
-  EXPECT_EQ(dry.out, (dir / "a.txt") + "\t2\n" + (dir / "b.txt") + "\t0\n置換終了\n");
+  EXPECT_EQ(dry.out, (dir / "a.txt") + "\t2\treplaced\n" + (dir / "b.txt") + "\t0\tsame\n置換終了\n");
   EXPECT_EQ(dry.err, "");
   EXPECT_EQ(TakeSnapshot(dir.path()), before);
 

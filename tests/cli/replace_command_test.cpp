@@ -126,8 +126,8 @@ TEST(ReplaceCommand, DryRunCountsInListOrderAndChangesNothing) {
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0);
     // A folder's subfolders come before its own files, as in a drop.
-    EXPECT_EQ(r.out, (dir / "sub/c.txt") + "\t1\n" + (dir / "a.txt") + "\t2\n" + (dir / "b.txt") +
-                         "\t0\n置換終了\n");
+    EXPECT_EQ(r.out, (dir / "sub/c.txt") + "\t1\treplaced\n" + (dir / "a.txt") + "\t2\treplaced\n" +
+                         (dir / "b.txt") + "\t0\tline-ends\n置換終了\n");
     EXPECT_EQ(TakeSnapshot(dir.path()), before);
   }
 }
@@ -141,7 +141,8 @@ TEST(ReplaceCommand, ExtensionFilterAndListOrderFollowTheDrop) {
       RunCli({"replace", "--dry-run", "--ext", "txt", "q", "q", dir.path(), dir / "c.md", dir / "a.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            (dir / "x/1.txt") + "\t1\n" + (dir / "a.txt") + "\t1\n" + (dir / "b.TXT") + "\t1\n置換終了\n");
+            (dir / "x/1.txt") + "\t1\treplaced\n" + (dir / "a.txt") + "\t1\treplaced\n" + (dir / "b.TXT") +
+                "\t1\treplaced\n置換終了\n");
 }
 
 TEST(ReplaceCommand, NamesFailedFilesAndEndsWithStatus1) {
@@ -223,7 +224,6 @@ TEST(ReplaceCommand, ErrorsFoundBeforeTheRunChangeNothing) {
       {{"--replacement-file", nul, "abc"}, nul_refused},
       {{"--backup", "b", "--no-backup", "abc", "x"},
        "--backup と --no-backup は同時に指定できません\n" + see_help},
-      {{"--fuzzy", "abc", "x"}, "--fuzzy は --regex と一緒に指定してください\n" + see_help},
       {{"--bogus", "abc", "x"}, "不明なオプションです: --bogus\n" + see_help},
   };
   for (const Case& c : cases) {
@@ -251,7 +251,8 @@ TEST(ReplaceCommand, MissingOperandsAndEmptyListsAreRefused) {
       {{"replace", "a"}, "REPLACEMENT が指定されていません\n" + see_help},
       {{"replace", "a", "b"}, "PATH が指定されていません\n" + see_help},
       {{"replace", "--pattern-file", dir / "p", "b"}, "PATH が指定されていません\n" + see_help},
-      {{"replace", "a", "b", dir / "nothing-here"}, "ファイルが登録されていません\n"},
+      {{"replace", "a", "b", dir / "nothing-here"},
+       "ファイルまたはフォルダ " + (dir / "nothing-here") + " が見つかりません\nファイルが登録されていません\n"},
       {{"replace", "--ext", "md", "a", "b", dir.path()}, "ファイルが登録されていません\n"},
   };
   WriteFile(dir / "a.txt", "a");
