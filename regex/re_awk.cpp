@@ -234,6 +234,59 @@ class GroupReplacement {
   std::vector<GroupPiece> pieces_;
 };
 
+// Gathers the small pieces of a new text so that its sink is called once per many matches: pieces at least
+// kFlushBytes long go to the sink directly, and the buffer is passed on once it holds that much. The buffer
+// has room for twice that, so that what one match brings mostly fits without a check of its own.
+class Gatherer {
+ public:
+  static constexpr std::size_t kFlushBytes = 256 * 1024;
+  static constexpr std::size_t kRoom = 2 * kFlushBytes;
+
+  // Gathers into buffer, which keeps its memory from call to call, for sink.
+  Gatherer(std::string& buffer, const std::function<void(std::string_view)>& sink) : sink_(sink) {
+    if (buffer.size() < kRoom) buffer.resize(kRoom);
+    base_ = buffer.data();
+  }
+  // Passes on what is gathered.
+  void Flush() {
+    if (used_ != 0) sink_(std::string_view(base_, used_));
+    used_ = 0;
+  }
+  // Passes on what is gathered once it is kFlushBytes or more.
+  void FlushIfFull() {
+    if (used_ >= kFlushBytes) Flush();
+  }
+  // Takes bytes, gathered unless they are long.
+  void Put(std::string_view bytes) {
+    if (bytes.size() >= kFlushBytes) {
+      Flush();
+      sink_(bytes);
+      return;
+    }
+    if (bytes.size() > kRoom - used_) Flush();
+    CopyBytes(base_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // Returns where size bytes may be written next (Advance then takes them), or null when they can never
+  // fit.
+  char* Room(std::size_t size) {
+    if (size > kRoom - used_) Flush();
+    return size > kRoom ? nullptr : base_ + used_;
+  }
+  // Takes the size bytes written where Room pointed.
+  void Advance(std::size_t size) { used_ += size; }
+  // Passes bytes to the sink as they are, after what is gathered.
+  void PutDirect(std::string_view bytes) {
+    Flush();
+    sink_(bytes);
+  }
+
+ private:
+  const std::function<void(std::string_view)>& sink_;
+  char* base_ = nullptr;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
 
 TAWKStr::TAWKStr() { FuzzyCharDicList().push_back(&FuzzyCharDic()); }
@@ -415,91 +468,58 @@ MatchCount TAWKStr::ReplaceAllInto(std::string_view templ, std::string_view text
 
 MatchCount TAWKStr::ReplaceAllTo(std::string_view templ, std::string_view text,
                                  const std::function<void(std::string_view)>& sink, bool more_follows) const {
-  // Small pieces are gathered so that the sink is called once per many matches; runs of unchanged text
-  // at least this long go to the sink directly instead of through the buffer. The buffer has room for
-  // twice that, so that what one match brings mostly fits without a check of its own.
-  constexpr std::size_t kFlushBytes = 256 * 1024;
-  constexpr std::size_t kRoom = 2 * kFlushBytes;
-  std::optional<Replacement> replacement;
   // The buffer keeps its memory from call to call: a file replaced piece by piece calls once per piece.
-  std::string& buffer = piece_buffer_;
-  if (buffer.size() < kRoom) buffer.resize(kRoom);
-  char* const base = buffer.data();
-  std::size_t used = 0;
+  Gatherer gather(piece_buffer_, sink);
   std::size_t copied = 0;
-  const auto flush = [&] {
-    if (used != 0) sink(std::string_view(base, used));
-    used = 0;
-  };
+  MatchCount count = 0;
   if (group_matcher_) {
     // Groups make each replacement of its own length: it is made apart, then gathered like the text.
     std::optional<GroupReplacement> group_replacement;
     TREGroupSpans spans;
     const std::string_view searched = text.substr(0, TextEnd(text));
     std::string made;
-    const auto put = [&](std::string_view bytes) {
-      if (bytes.size() >= kFlushBytes) {
-        flush();
-        sink(bytes);
-        return;
-      }
-      if (bytes.size() > kRoom - used) flush();
-      CopyBytes(base + used, bytes.data(), bytes.size());
-      used += bytes.size();
-      if (used >= kFlushBytes) flush();
-    };
-    const MatchCount count = WalkMatches(
+    count = WalkMatches(
         text,
         [&](std::size_t start, std::size_t end) {
           if (!group_replacement) {
             group_replacement.emplace(PrepareGroupTemplate(templ, group_matcher_->GroupCount()));
           }
-          put(text.substr(copied, start - copied));
+          gather.Put(text.substr(copied, start - copied));
+          gather.FlushIfFull();
           ResolveGroups(searched, start, end, spans);
           made.clear();
           group_replacement->AppendTo(made, text, spans);
-          put(made);
+          gather.Put(made);
+          gather.FlushIfFull();
           copied = end;
         },
         more_follows);
-    if (count == 0) return 0;
-    flush();
-    if (copied < text.size()) sink(text.substr(copied));
-    return count;
-  }
-  const MatchCount count = WalkMatches(
-      text,
-      [&](std::size_t start, std::size_t end) {
-        if (!replacement) replacement.emplace(PrepareTemplate(templ));
-        const std::string_view unchanged = text.substr(copied, start - copied);
-        const std::string_view matched = text.substr(start, end - start);
-        const std::size_t size = replacement->Size(matched.size());
-        copied = end;
-        if (unchanged.size() >= kFlushBytes) {
-          flush();
-          sink(unchanged);
-        } else {
-          if (unchanged.size() > kRoom - used) flush();
-          CopyBytes(base + used, unchanged.data(), unchanged.size());
-          used += unchanged.size();
-        }
-        if (size > kRoom - used) {
-          flush();
-          if (size > kRoom) {
+  } else {
+    std::optional<Replacement> replacement;
+    count = WalkMatches(
+        text,
+        [&](std::size_t start, std::size_t end) {
+          if (!replacement) replacement.emplace(PrepareTemplate(templ));
+          const std::string_view matched = text.substr(start, end - start);
+          const std::size_t size = replacement->Size(matched.size());
+          gather.Put(text.substr(copied, start - copied));
+          copied = end;
+          char* const room = gather.Room(size);
+          if (room == nullptr) {
             // A replacement larger than the buffer goes on its own.
             std::string large;
             replacement->AppendTo(large, matched);
-            sink(large);
+            gather.PutDirect(large);
             return;
           }
-        }
-        replacement->Write(base + used, matched);
-        used += size;
-        if (used >= kFlushBytes) flush();
-      },
-      more_follows);
+          replacement->Write(room, matched);
+          gather.Advance(size);
+          gather.FlushIfFull();
+        },
+        more_follows);
+  }
   if (count == 0) return 0;
-  flush();
+  gather.Flush();
   if (copied < text.size()) sink(text.substr(copied));
   return count;
 }

@@ -350,97 +350,108 @@ class Resolution {
   void Place(int index, std::size_t from, std::size_t to, TREGroupSpans& spans) {
     const Node& node = impl_.nodes[static_cast<std::size_t>(index)];
     if (!node.holds_group) return;
-    const auto child = [&](std::size_t i) -> const Node& {
-      return impl_.nodes[static_cast<std::size_t>(node.children[i])];
-    };
     switch (node.kind) {
       case Kind::kGroup:
         spans[node.group] = MatchSpan{offsets_[from], offsets_[to]};
         Place(node.children[0], from, to, spans);
         break;
-      case Kind::kConcat: {
-        std::size_t at = from;
-        std::size_t last_with_group = 0;
-        for (std::size_t i = 0; i < node.children.size(); ++i) {
-          if (child(i).holds_group) last_with_group = i;
-        }
-        for (std::size_t i = 0; i <= last_with_group; ++i) {
-          if (i + 1 == node.children.size()) {
-            Place(node.children[i], at, to, spans);
-            break;
-          }
-          // An operand of fixed width has one place only, which the match found is known to allow.
-          if (child(i).width >= 0) {
-            const std::size_t k = at + static_cast<std::size_t>(child(i).width);
-            if (k > to) return;
-            Place(node.children[i], at, k, spans);
-            at = k;
-            continue;
-          }
-          // Before operands of fixed width in all, the operand ends where they must begin.
-          int rest_width = 0;
-          for (std::size_t j = i + 1; j < node.children.size() && rest_width >= 0; ++j) {
-            rest_width = child(j).width < 0 ? -1 : rest_width + child(j).width;
-          }
-          if (rest_width >= 0) {
-            if (static_cast<std::size_t>(rest_width) > to - at) return;
-            const std::size_t k = to - static_cast<std::size_t>(rest_width);
-            Place(node.children[i], at, k, spans);
-            at = k;
-            continue;
-          }
-          // The operand takes the longest text after which the operands that follow still reach to.
-          const std::vector<bool> ends = Forward(child(i).begin, child(i).end, at, to);
-          const std::vector<bool> rest = Backward(node.end, child(i + 1).begin, at, to);
-          std::size_t k = to;
-          while (k > at && !(ends[k - at] && rest[k - at])) --k;
-          if (!(ends[k - at] && rest[k - at])) return;
-          Place(node.children[i], at, k, spans);
-          at = k;
-        }
+      case Kind::kConcat:
+        PlaceConcat(node, from, to, spans);
         break;
-      }
       case Kind::kUnion:
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-          if (Matches(child(i), from, to)) {
+          if (Matches(Child(node, i), from, to)) {
             Place(node.children[i], from, to, spans);
             return;
           }
         }
         break;
       case Kind::kOptional:
-        if (Matches(child(0), from, to)) Place(node.children[0], from, to, spans);
+        if (Matches(Child(node, 0), from, to)) Place(node.children[0], from, to, spans);
         break;
       case Kind::kStar:
-      case Kind::kPlus: {
-        if (from == to) {
-          if (Matches(child(0), from, to)) Place(node.children[0], from, to, spans);
-          break;
-        }
-        // Where the repetition can start and still reach to; each pass is as long as it can be.
-        std::vector<bool> rest = Backward(node.end, node.begin, from, to);
-        rest.back() = true;
-        std::size_t at = from;
-        std::size_t pass_from = from;
-        std::size_t pass_to = from;
-        while (at < to) {
-          const std::vector<bool> ends = Forward(child(0).begin, child(0).end, at, to);
-          std::size_t k = to;
-          while (k > at && !(ends[k - at] && rest[k - from])) --k;
-          if (k == at) return;
-          pass_from = at;
-          pass_to = k;
-          at = k;
-        }
-        Place(node.children[0], pass_from, pass_to, spans);
+      case Kind::kPlus:
+        PlaceRepetition(node, from, to, spans);
         break;
-      }
       default:
         break;
     }
   }
 
  private:
+  // The i-th operand of node.
+  const Node& Child(const Node& node, std::size_t i) const {
+    return impl_.nodes[static_cast<std::size_t>(node.children[i])];
+  }
+
+  // Place for a concatenation: each operand up to the last that holds a group gets its part of from..to.
+  void PlaceConcat(const Node& node, std::size_t from, std::size_t to, TREGroupSpans& spans) {
+    std::size_t at = from;
+    std::size_t last_with_group = 0;
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+      if (Child(node, i).holds_group) last_with_group = i;
+    }
+    for (std::size_t i = 0; i <= last_with_group; ++i) {
+      if (i + 1 == node.children.size()) {
+        Place(node.children[i], at, to, spans);
+        return;
+      }
+      const Node& operand = Child(node, i);
+      std::size_t k = to;
+      if (operand.width >= 0) {
+        // An operand of fixed width has one place only, which the match found is known to allow.
+        k = at + static_cast<std::size_t>(operand.width);
+        if (k > to) return;
+      } else if (const int rest_width = RestWidth(node, i + 1); rest_width >= 0) {
+        // Before operands of fixed width in all, the operand ends where they must begin.
+        if (static_cast<std::size_t>(rest_width) > to - at) return;
+        k = to - static_cast<std::size_t>(rest_width);
+      } else {
+        // The operand takes the longest text after which the operands that follow still reach to.
+        const std::vector<bool> ends = Forward(operand.begin, operand.end, at, to);
+        const std::vector<bool> rest = Backward(node.end, Child(node, i + 1).begin, at, to);
+        while (k > at && !(ends[k - at] && rest[k - at])) --k;
+        if (!(ends[k - at] && rest[k - at])) return;
+      }
+      Place(node.children[i], at, k, spans);
+      at = k;
+    }
+  }
+
+  // Returns the width of node's operands from the first on when all are of fixed width, else -1.
+  int RestWidth(const Node& node, std::size_t first) const {
+    int width = 0;
+    for (std::size_t j = first; j < node.children.size() && width >= 0; ++j) {
+      width = Child(node, j).width < 0 ? -1 : width + Child(node, j).width;
+    }
+    return width;
+  }
+
+  // Place for a repetition: its groups hold what the last pass matched.
+  void PlaceRepetition(const Node& node, std::size_t from, std::size_t to, TREGroupSpans& spans) {
+    const Node& operand = Child(node, 0);
+    if (from == to) {
+      if (Matches(operand, from, to)) Place(node.children[0], from, to, spans);
+      return;
+    }
+    // Where the repetition can start and still reach to; each pass is as long as it can be.
+    std::vector<bool> rest = Backward(node.end, node.begin, from, to);
+    rest.back() = true;
+    std::size_t at = from;
+    std::size_t pass_from = from;
+    std::size_t pass_to = from;
+    while (at < to) {
+      const std::vector<bool> ends = Forward(operand.begin, operand.end, at, to);
+      std::size_t k = to;
+      while (k > at && !(ends[k - at] && rest[k - from])) --k;
+      if (k == at) return;
+      pass_from = at;
+      pass_to = k;
+      at = k;
+    }
+    Place(node.children[0], pass_from, pass_to, spans);
+  }
+
   // Replaces set (the seeds) by the states reachable from them by empty moves at character position at
   // (backward when backward is set), not going on from stop.
   void Close(std::vector<int>& set, int stop, std::size_t at, bool backward) {
