@@ -106,6 +106,7 @@ WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_piec
     const SearchedPiece piece{stored, JoinedText(stored, joined), 0, 0, true};
     visitor.Piece(piece);
     VisitMatches(search, piece.text, true, visitor);
+    visitor.EndPiece();
     return WalkEnd::kSearched;
   }
   // A byte-order mark names the file before anything else, as in the replacement.
@@ -121,6 +122,7 @@ WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_piec
     if (!known_first) kind.Feed(piece.stored);
     visitor.Piece(piece);
     VisitMatches(search, piece.text, piece.last, visitor);
+    visitor.EndPiece();
   });
   if (!whole) return WalkEnd::kHasZeroByte;
   if (!known_first && kind.Kind() != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;

@@ -67,12 +67,14 @@ enum class WalkEnd {
   kNotShiftJis,  // the file is UTF-8 or UTF-16 text, which the replacement leaves alone: nothing was handed out
 };
 
-// What a walk hands out, in order: each piece before its matches, then the matches in that piece's text.
+// What a walk hands out, in order: each piece, the matches in that piece's text, the piece's end.
 class MatchVisitor {
  public:
   virtual ~MatchVisitor() = default;
-  // A piece begins; its views are valid until the next piece begins or the walk ends.
+  // A piece begins; its views are valid until its end.
   virtual void Piece(const SearchedPiece& piece) = 0;
+  // The piece ends: its views are still valid, for the last time.
+  virtual void EndPiece() {}
   // A match [start, end) of the current piece's text.
   virtual void Match(std::size_t start, std::size_t end) = 0;
   // A match with its groups (offsets of the current piece's text), for a search with groups.

@@ -8,12 +8,12 @@ program=${1:-build/release/cli/zorvan-batch}
 size_mb=${2:-30}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# LF lines of 63 characters: "." matches every one of them, and --raw maps each offset back.
+# LF lines of 63 characters: "." matches every one of them, and --offsets --raw maps each offset back.
 python3 -c "
 import sys
 line = b'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\n'
 sys.stdout.buffer.write(line * ($size_mb * 1024 * 1024 // len(line)))" > "$work/text.txt"
-# Short lines, as in the case where the old line table of --raw --count grew large.
+# Short lines, as in the case where the old line table of --raw --count grew large (now --count).
 python3 -c "
 import sys
 sys.stdout.buffer.write(b'ab\n' * ($size_mb * 1024 * 1024 // 3))" > "$work/short.txt"
@@ -25,7 +25,8 @@ measure() {
 echo "${size_mb} MB, peak resident memory:"
 measure --regex zzz "$work/text.txt"
 measure --regex . "$work/text.txt"
-measure --regex --raw . "$work/text.txt"
+measure --regex --offsets . "$work/text.txt"
+measure --regex --offsets --raw . "$work/text.txt"
 measure a "$work/text.txt"
-measure --regex --raw --count . "$work/short.txt"
-measure --regex --raw . "$work/short.txt"
+measure --regex --count . "$work/short.txt"
+measure --regex --offsets --raw . "$work/short.txt"

@@ -1,5 +1,6 @@
-// `zorvan-batch find`: the matches that `replace` would replace, as offsets in the joined text or in the
-// stored bytes, or counted per file. No file is changed.
+// `zorvan-batch find`: the matches that `replace` would replace, as lines for people, as offsets in the
+// joined text or in the stored bytes, counted per file, or as the names of the files that hold any. No file
+// is changed.
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "batch/shown_name.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/found_lines.h"
 #include "cli/inputs.h"
 #include "cli/messages.h"
 #include "cli/pattern_warnings.h"
@@ -23,10 +25,51 @@ namespace cli {
 
 namespace {
 
-constexpr OptionSpec kFindOptions[] = {{"--regex", false},       {"--fuzzy", false}, {"--raw", false},
-                                       {"--line-sep", true},     {"--count", false}, {"--ext", true},
-                                       {"--pattern-file", true}, {"--null", false},  {"-0", false},
-                                       {"--groups", false}};
+constexpr OptionSpec kFindOptions[] = {
+    {"--regex", false},   {"--fuzzy", false},        {"--raw", false},          {"--line-sep", true},
+    {"--count", false},   {"--ext", true},           {"--pattern-file", true},  {"--null", false},
+    {"-0", false},        {"--groups", false},       {"--offsets", false},      {"--color", true},
+    {"-l", false},        {"--files-with-matches", false}};
+
+// What find writes for each file.
+enum class FindOutput {
+  kLines,    // the lines that hold matches, for people
+  kOffsets,  // a record per match with its offsets
+  kCount,    // the number of matches
+  kNames,    // the name, when there is any match
+};
+
+// Returns the output that the options ask for; throws EUsage for two at once, and for --raw or --groups
+// without --offsets.
+FindOutput OutputOption(const ParsedArgs& parsed) {
+  const char* chosen = nullptr;
+  FindOutput output = FindOutput::kLines;
+  const auto choose = [&](const char* option, FindOutput value) {
+    if (chosen != nullptr) throw EUsage(Format(msg::kConflictingOptions, {chosen, option}));
+    chosen = option;
+    output = value;
+  };
+  if (parsed.Has("--offsets")) choose("--offsets", FindOutput::kOffsets);
+  if (parsed.Has("--count")) choose("--count", FindOutput::kCount);
+  if (parsed.Has("-l")) choose("-l", FindOutput::kNames);
+  if (parsed.Has("--files-with-matches")) choose("--files-with-matches", FindOutput::kNames);
+  for (const char* option : {"--raw", "--groups"}) {
+    if (parsed.Has(option) && output != FindOutput::kOffsets) {
+      throw EUsage(Format(msg::kNeedsOption, {option, "--offsets"}));
+    }
+  }
+  return output;
+}
+
+// Returns true when the lines are to be coloured, by --color (auto when it is not given): auto colours
+// them on a terminal unless NO_COLOR refuses colour.
+bool ColorOption(const ParsedArgs& parsed, const Session& session) {
+  const std::string value = parsed.Value("--color").value_or("auto");
+  if (value == "always") return true;
+  if (value == "never") return false;
+  if (value != "auto") throw EUsage(Format(msg::kBadColorOption, {value}));
+  return session.console.output_is_terminal && !session.console.color_refused;
+}
 
 // Returns the line separator named by --line-sep (crlf when it is not given).
 regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
@@ -106,10 +149,12 @@ int RunFind(std::span<const std::string> args, Session& session) {
   const bool use_regexp = parsed.Has("--regex");
   if (parsed.Has("--fuzzy") && !use_regexp) throw EUsage(Format(msg::kNeedsOption, {"--fuzzy", "--regex"}));
   CheckGroupsOption(parsed, use_regexp);
+  const FindOutput output = OutputOption(parsed);
   // Groups are offsets in the joined text; the stored bytes' map walks whole matches only.
   if (parsed.Has("--groups") && parsed.Has("--raw")) {
     throw EUsage(Format(msg::kConflictingOptions, {"--groups", "--raw"}));
   }
+  const bool color = ColorOption(parsed, session);
   const regex::TMatchCORE_LineSeparator separator = LineSeparatorOption(parsed);
   const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
   std::span<const std::string> operands = parsed.operands;
@@ -140,7 +185,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
   const batch::TextSearch search{awk, use_regexp ? std::string_view() : std::string_view(pattern)};
   const bool stay_in_lines = batch::MatchesStayInLines(use_regexp, pattern, awk);
   const bool raw = parsed.Has("--raw");
-  const bool count_only = parsed.Has("--count");
+  const bool count_only = output == FindOutput::kCount || output == FindOutput::kNames;
   // NUL-terminated records carry names as they are; a line of output shows them quoted where needed.
   const bool null_ends = parsed.Has("--null") || parsed.Has("-0");
   const char record_end = null_ends ? '\0' : '\n';
@@ -163,11 +208,13 @@ int RunFind(std::span<const std::string> args, Session& session) {
     }
     const std::string shown = null_ends ? path : batch::QuoteName(path);
     MatchSink sink(session, progress, shown, count_only, raw, record_end);
+    FoundLines lines(session.out, shown, LineStyle{color, null_ends}, [&progress] { progress.BeforeOutput(); });
+    batch::MatchVisitor& visitor = output == FindOutput::kLines ? static_cast<batch::MatchVisitor&>(lines) : sink;
     // Matches are written as they are found: a file that the replacement passes over must be known as such
-    // before the first of them. Counts are written at the end, when it is known anyway.
+    // before the first of them. Counts and names are written at the end, when it is known anyway.
     const batch::WalkEnd walked =
         batch::WalkMatches(file, search, batch::GoesByPieces(file.StatusAtOpen().size, stay_in_lines),
-                           !count_only, sink);
+                           !count_only, visitor);
     if (walked != batch::WalkEnd::kSearched) {
       // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
@@ -177,9 +224,12 @@ int RunFind(std::span<const std::string> args, Session& session) {
       continue;
     }
     file = platform::File();
-    if (count_only) {
+    if (output == FindOutput::kCount) {
       progress.BeforeOutput();
       session.out << shown << '\t' << sink.Count() << record_end;
+    } else if (output == FindOutput::kNames && sink.Count() > 0) {
+      progress.BeforeOutput();
+      session.out << shown << record_end;
     }
   }
   progress.Finish();

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   console.input_is_terminal = platform::IsTerminal(platform::StandardStream::kInput);
   console.output_is_terminal = platform::IsTerminal(platform::StandardStream::kOutput);
   console.error_is_terminal = platform::IsTerminal(platform::StandardStream::kError);
+  console.color_refused = platform::ColorRefused();
   if (const int columns = platform::TerminalColumns(platform::StandardStream::kError); columns > 0) {
     console.columns = columns;
   }

@@ -141,20 +141,28 @@ inline constexpr char kWipeHelp[] =
 // The help page of `find`.
 inline constexpr char kFindHelp[] =
     "使い方: zorvan-batch find [OPTION]... PATTERN PATH...\n"
-    "replace で置き換えられる箇所を 1 行に 1 つ、「パス TAB 開始 TAB 終了」の形で表示します。\n"
-    "位置はバイト単位で、終了の位置は含みません。ファイルは変更しません。\n"
-    "位置は、置換と同じく各行を CR LF でつないだテキストの中の位置です。\n"
+    "replace で置き換えられる箇所を含む行を「パス:行:桁:行の内容」の形で表示します。ファイルは変更しません。\n"
+    "行と桁は 1 から数え、桁は文字単位です（全角文字も 1 文字）。行末は置換と同じく CR LF、CR、LF のどれでも\n"
+    "1 つと数えます。行の内容は Shift-JIS から変換して表示し、文字にならないバイトと制御文字は \\xHH と\n"
+    "表示します。端末では一致した箇所を色付きで表示します。\n"
     "\n"
     "  --regex              PATTERN を正規表現として使う\n"
     "  --fuzzy              全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex と共に）\n"
-    "  --groups             マッチの後に括弧 1、2… の開始と終了の位置も表示する（--regex と共に、\n"
+    "  --color WHEN         色付けを auto（端末の時だけ、既定）、always、never から選ぶ。\n"
+    "                       環境変数 NO_COLOR が空でなければ auto でも色を付けない\n"
+    "  --offsets            一致 1 つごとに「パス TAB 開始 TAB 終了」を表示する。位置はバイト単位で、\n"
+    "                       終了の位置は含まず、置換と同じく各行を CR LF でつないだテキストの中の位置\n"
+    "  --raw                位置を、ディスク上のファイルのバイト列の中の位置で表示する（--offsets と共に）\n"
+    "  --groups             マッチの後に括弧 1、2… の開始と終了の位置も表示する（--regex、--offsets と共に、\n"
     "                       参加しなかった括弧は - ）\n"
-    "  --raw                位置を、ディスク上のファイルのバイト列の中の位置で表示する\n"
-    "  --line-sep crlf|lf   正規表現で行末とする文字（既定は crlf）\n"
     "  --count              ファイルごとに「パス TAB 一致数」を表示する\n"
+    "  -l, --files-with-matches\n"
+    "                       一致のあるファイルのパスだけを表示する\n"
+    "  --line-sep crlf|lf   正規表現で行末とする文字（既定は crlf）\n"
     "  --ext EXT            拡張子が EXT のファイルだけを登録する\n"
     "  --pattern-file FILE  PATTERN の代わりに FILE の内容をそのまま（バイト列として）使う\n"
-    "  -0, --null           各行を改行ではなく NUL 文字で終え、パスをそのまま表示する\n"
+    "  -0, --null           パスをそのまま表示し、その後を NUL 文字にする（行の表示ではパスの後の : の代わり、\n"
+    "                       --offsets、--count、-l では各行の終わりの改行の代わり）\n"
     "  --help               この説明を表示する\n"
     "\n"
     "制御文字（改行、TAB など）を含むパスと \" で始まるパスは、\" で囲み、制御文字を \\n、\\t、\\r、\\xHH、\n"
@@ -182,6 +190,8 @@ inline constexpr char kConflictingOptions[] = "%s と %s は同時に指定で�
 inline constexpr char kNeedsOption[] = "%s は %s と一緒に指定してください";
 // Fewer arguments than the command needs; %s is the missing one (SEARCH, PATH, ...).
 inline constexpr char kMissingArgument[] = "%s が指定されていません";
+// --color was given a value other than auto, always and never; %s is the value.
+inline constexpr char kBadColorOption[] = "--color には auto、always、never のいずれかを指定してください: %s";
 // The value of --line-sep is neither crlf nor lf; %s is the value.
 inline constexpr char kBadLineSeparator[] = "--line-sep には crlf か lf を指定してください: %s";
 // A TIME that is not a valid local time written YYYY-MM-DD HH:MM:SS; %s is the text.

@@ -22,6 +22,7 @@ struct Console {
   bool output_is_terminal = false;  // results share the screen with the progress line
   bool error_is_terminal = false;   // the progress line may be drawn on standard error
   int columns = 80;                 // the terminal's width, for the progress line
+  bool color_refused = false;       // the user asked for no colour (NO_COLOR)
   ClockFunction clock;              // the steady clock; empty means the real one
 };
 

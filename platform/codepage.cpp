@@ -6,6 +6,7 @@
 // refuses them, the C library's maps them; the program maps them alike on every system, by the table
 // below, to the code that the user means, so that a pattern typed on one system finds the same text on
 // the other.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -83,7 +84,75 @@ void EncodeRun(std::string_view run, std::string& out) {
       msg::FormatMessage(msg::kNotInCodePage, "「" + std::string(run.substr(failed, length)) + "」" + name));
 }
 
+// Appends bytes to out as \xNN each.
+void AppendEscaped(std::string_view bytes, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0x0F];
+  }
+}
+
+// Returns the bytes of the character of code page 932 that begins text (not empty): a lead byte with a
+// proper second byte is one character, as the converter reads it, anything else one byte.
+std::size_t UnitLength(std::string_view text) {
+  const bool pair = text.size() >= 2 && codepage_backend::IsLeadByte(static_cast<unsigned char>(text[0])) &&
+                    codepage_backend::IsTrailByte(static_cast<unsigned char>(text[1]));
+  return pair ? 2 : 1;
+}
+
+// Appends the run of characters cp932, each beginning with a byte of 0x80 or more, decoded for a line:
+// the converter gives one code point for each character, U+FFFD for one without a character.
+void AppendShownRun(std::string_view run, std::string& out) {
+  const std::string decoded = Cp932ToUtf8(run);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < run.size();) {
+    const std::size_t length = UnitLength(run.substr(i));
+    char32_t code = 0;
+    const std::size_t got = at < decoded.size() ? Utf8Sequence(std::string_view(decoded).substr(at), code) : 0;
+    const bool shown = got != 0 && code != 0xFFFD && !(code >= 0x80 && code <= 0x9F);
+    if (shown) {
+      out.append(decoded, at, got);
+    } else {
+      AppendEscaped(run.substr(i, length), out);
+    }
+    at += got;
+    i += length;
+  }
+}
+
 }  // namespace
+
+std::string Cp932ToShownLine(std::string_view cp932) {
+  std::string out;
+  AppendCp932ShownLine(cp932, out);
+  return out;
+}
+
+void AppendCp932ShownLine(std::string_view cp932, std::string& out) {
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto b = static_cast<unsigned char>(cp932[i]);
+    if (b < 0x80) {
+      if ((b < 0x20 && b != '\t') || b == 0x7F) {
+        AppendEscaped(cp932.substr(i, 1), out);
+      } else {
+        out += static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    // Characters that are not ASCII go to the converter together, a run at a time.
+    std::size_t end = i;
+    while (end < cp932.size() && static_cast<unsigned char>(cp932[end]) >= 0x80) {
+      end += UnitLength(cp932.substr(end));
+    }
+    end = std::min(end, cp932.size());
+    AppendShownRun(cp932.substr(i, end - i), out);
+    i = end;
+  }
+}
 
 std::string Utf8ToCp932(std::string_view utf8) {
   // Checking the UTF-8 first means that any later refusal by the converter is a character the code page

@@ -19,6 +19,12 @@ std::string Utf8ToCp932(std::string_view utf8);
 // Returns cp932 decoded for display; a byte or pair of bytes that has no character becomes U+FFFD. Never
 // throws.
 std::string Cp932ToUtf8(std::string_view cp932);
+// Returns cp932 decoded for showing on one line of a terminal: a byte or pair of bytes that has no
+// character, and every control character but TAB (C0, DEL, C1), is shown as \xNN for each of its bytes, so
+// that nothing read from a file can move the cursor or change the terminal's state. Never throws.
+std::string Cp932ToShownLine(std::string_view cp932);
+// Cp932ToShownLine that appends to out, for a caller that reuses one string's memory.
+void AppendCp932ShownLine(std::string_view cp932, std::string& out);
 
 // Returns the contents of a UTF-8 text file as code page 932, or nothing unless every character goes there
 // and back unchanged: utf8 must be valid, hold no look-alike or other character without its own code, and

@@ -21,6 +21,9 @@ bool IsTerminal(StandardStream stream);
 // the width cannot be learnt.
 int TerminalColumns(StandardStream stream);
 
+// Returns true when the user has asked programs not to colour their output (NO_COLOR set and not empty).
+bool ColorRefused();
+
 // Returns the program's arguments, its own name left out, as UTF-8: on Windows read from the wide command
 // line (the narrow argv holds them in the ANSI code page, which may lack their characters); elsewhere argv
 // as it is.

@@ -3,6 +3,7 @@
 
 #include "batch/line_text.h"
 #include "batch/searched_text.h"
+#include "batch/shown_name.h"
 #include "platform/file.h"
 #include "regex/regex.h"
 #include "tests/cli/cli_test_util.h"
@@ -73,7 +74,7 @@ TEST(FindCommand, ReportsOffsetsInTheJoinedTextAndInTheStoredBytes) {
     const std::string path = dir / "f.txt";
     WriteFile(path, c.stored);
     for (const bool raw : {false, true}) {
-      std::vector<std::string> args = {"find"};
+      std::vector<std::string> args = {"find", "--offsets"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       if (raw) args.push_back("--raw");
       args.insert(args.end(), {"--", c.pattern, path});
@@ -105,7 +106,7 @@ TEST(FindCommand, MatchesAreExactlyWhatReplaceReplaces) {
     TempDir dir;
     const std::string path = dir / "f.txt";
     WriteFile(path, stored);
-    std::vector<std::string> find_args = {"find"};
+    std::vector<std::string> find_args = {"find", "--offsets"};
     find_args.insert(find_args.end(), c.mode.begin(), c.mode.end());
     find_args.insert(find_args.end(), {"--", c.pattern, path});
     const CliResult found = RunCli(find_args);
@@ -191,6 +192,11 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
       {{"find", "--line-sep", "cr", "a", dir.path()},
        "--line-sep には crlf か lf を指定してください: cr\n" + see_help},
       {{"find", "--fuzzy", "a", dir.path()}, "--fuzzy は --regex と一緒に指定してください\n" + see_help},
+      {{"find", "--raw", "a", dir.path()}, "--raw は --offsets と一緒に指定してください\n" + see_help},
+      {{"find", "--offsets", "--count", "a", dir.path()}, "--offsets と --count は同時に指定できません\n" + see_help},
+      {{"find", "--count", "-l", "a", dir.path()}, "--count と -l は同時に指定できません\n" + see_help},
+      {{"find", "--color", "yes", "a", dir.path()},
+       "--color には auto、always、never のいずれかを指定してください: yes\n" + see_help},
       {{"find"}, "PATTERN が指定されていません\n" + see_help},
       {{"find", "a"}, "PATH が指定されていません\n" + see_help},
   };
@@ -238,6 +244,7 @@ TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back(c.pattern);
       args.push_back(path);
+      args.insert(args.begin() + 1, "--offsets");
       const CliResult listed = RunCli(args);
       EXPECT_EQ(listed.status, 0) << listed.err;
       const std::vector<std::string> offsets = Offsets(listed.out, path);
@@ -245,7 +252,7 @@ TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
       for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(offsets[i], std::to_string(expected[i].first) + " " + std::to_string(expected[i].second));
       }
-      args.insert(args.begin() + 1, "--count");
+      args[1] = "--count";
       EXPECT_EQ(RunCli(args).out, path + "\t" + std::to_string(expected.size()) + "\n");
     }
   }
@@ -261,7 +268,7 @@ TEST(FindCommand, ALargeFileGivesTheWholeTextOffsets) {
   std::string utf8;
   while (utf8.size() < 2200000) utf8 += "abc \xE8\xA1\xA8\n";
   WriteFile(dir / "utf8.txt", utf8);
-  for (const char* option : {"--count", "--raw"}) {
+  for (const char* option : {"--count", "--offsets", "-l", "--regex"}) {
     const CliResult r = RunCli({"find", option, "abc", dir / "utf8.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -310,13 +317,15 @@ TEST(FindCommand, MemoryDoesNotGrowWithTheNumberOfMatches) {
     std::vector<std::string> options;
     const char* pattern;
   };
-  const Case cases[] = {{{"--regex"}, "."},
-                        {{"--regex", "--raw"}, "."},
-                        {{"--regex", "--count", "--raw"}, "."},
-                        {{}, "a"},
-                        {{"--raw"}, "a"}};
+  const Case cases[] = {{{"--regex", "--offsets"}, "."},
+                        {{"--regex", "--offsets", "--raw"}, "."},
+                        {{"--regex", "--count"}, "."},
+                        {{"--regex"}, "."},
+                        {{"--offsets"}, "a"},
+                        {{"--offsets", "--raw"}, "a"},
+                        {{}, "a"}};
   int status = -1;
-  const long none = clitest::PeakMemoryKb({"find", "--regex", "--raw", "zzz", dir / "big.txt"}, &status);
+  const long none = clitest::PeakMemoryKb({"find", "--regex", "--offsets", "--raw", "zzz", dir / "big.txt"}, &status);
   ASSERT_EQ(status, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options) + c.pattern);
@@ -328,6 +337,127 @@ TEST(FindCommand, MemoryDoesNotGrowWithTheNumberOfMatches) {
     EXPECT_EQ(status, 0);
     // Keeping the matches took 16 bytes each, about 100 MB here.
     EXPECT_LT(many, none + 24 * 1024) << "KiB with matches: " << many << ", without: " << none;
+  }
+}
+
+// The lines for people: the line's number and the column of its first match count what the replacement
+// reads as lines and characters; the text is shown decoded, with what does not decode escaped.
+TEST(FindCommand, ShowsEachLineWithAMatchByNumberAndColumn) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string pattern;  // typed, UTF-8
+    std::string stored;
+    std::string lines;  // the output after "PATH:"
+  };
+  const Case cases[] = {
+      // Every kind of line end ends a line, and the last line needs none.
+      {{}, "b", "ab\r\nb\r\n", "1:2:ab\n2:1:b\n"},
+      {{}, "b", "ab\nb\n", "1:2:ab\n2:1:b\n"},
+      {{}, "b", "ab\rb\r\n\rxb", "1:2:ab\n2:1:b\n4:2:xb\n"},
+      // Double-byte characters are one column each; a backslash that is a second byte is none.
+      {{}, "b", "\x83\x5C\x95\x5C" "b", "1:3:ソ表b\n"},
+      {{}, "\\", "\x83\x5C\\", "1:2:ソ\\\n"},
+      // Two matches on one line give one line, with the first match's column.
+      {{"--regex"}, "[0-9]+", "a1 b22\r\nc", "1:2:a1 b22\n"},
+      // Bytes that do not decode and control characters are escaped; TAB is shown as it is.
+      {{}, "z", "\x81\xAD\x1B[2J\tz\x80", "1:7:\\x81\\xAD\\x1B[2J\tz\\x80\n"},
+      // A match across a line end is shown on its first line; an empty match at a line's end after its text.
+      {{"--regex"}, "b\\r\\nc", "ab\ncd\nbc", "1:2:ab\n"},
+      {{"--regex"}, "$", "ab\n", "1:3:ab\n"},
+      {{}, "q", "ab\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.pattern + " in " + testing::PrintToString(c.stored));
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    WriteFile(path, c.stored);
+    std::vector<std::string> args = {"find"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--", c.pattern, path});
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (std::size_t pos = 0; pos < c.lines.size();) {
+      const std::size_t end = c.lines.find('\n', pos) + 1;
+      expected += path + ":" + c.lines.substr(pos, end - pos);
+      pos = end;
+    }
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
+TEST(FindCommand, ColoursTheMatchesOnlyWhereAskedOrOnATerminal) {
+  TempDir dir;
+  const std::string path = dir / "f.txt";
+  WriteFile(path, "x\x95\x5C" "ab\x95\x5C\n");
+  const std::string plain = path + ":1:2:x表ab表\n";
+  const std::string colored = "\x1b[35m" + path + "\x1b[0m:\x1b[32m1\x1b[0m:\x1b[32m2\x1b[0m:x\x1b[1;31m表\x1b[0mab" +
+                              "\x1b[1;31m表\x1b[0m\n";
+  cli::Console terminal;
+  terminal.output_is_terminal = true;
+  cli::Console refusing = terminal;
+  refusing.color_refused = true;
+  struct Case {
+    std::vector<std::string> color;
+    const cli::Console* console;
+    const std::string* out;
+  };
+  const cli::Console none;
+  const Case cases[] = {
+      {{}, &none, &plain},       {{}, &terminal, &colored},
+      {{}, &refusing, &plain},   {{"--color", "always"}, &none, &colored},
+      {{"--color=always"}, &refusing, &colored}, {{"--color", "never"}, &terminal, &plain},
+      {{"--color", "auto"}, &terminal, &colored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.color) + (c.console->output_is_terminal ? " terminal" : "") +
+                 (c.console->color_refused ? " NO_COLOR" : ""));
+    std::vector<std::string> args = {"find"};
+    args.insert(args.end(), c.color.begin(), c.color.end());
+    args.insert(args.end(), {"表", path});
+    const CliResult r = RunCli(args, *c.console);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, *c.out);
+  }
+}
+
+TEST(FindCommand, NamesTheFilesWithMatches) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "xyz");
+  WriteFile(dir / "b.txt", "a\na");
+  WriteFile(dir / "c\nd.txt", "a");
+  for (const char* option : {"-l", "--files-with-matches"}) {
+    const CliResult r = RunCli({"find", option, "a", dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "b.txt") + "\n" + batch::QuoteName(dir / "c\nd.txt") + "\n");
+  }
+  const CliResult nul = RunCli({"find", "-l", "-0", "a", dir.path()});
+  EXPECT_EQ(nul.out, (dir / "b.txt") + std::string(1, '\0') + (dir / "c\nd.txt") + std::string(1, '\0'));
+  // In lines for people, -0 puts a NUL after the name as it is, instead of the colon.
+  const CliResult lines = RunCli({"find", "--null", "a", dir / "c\nd.txt"});
+  EXPECT_EQ(lines.out, (dir / "c\nd.txt") + std::string(1, '\0') + "1:1:a\n");
+}
+
+// A file searched piece by piece numbers its lines on from piece to piece.
+TEST(FindCommand, ALargeFileNumbersItsLinesAcrossPieces) {
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 1; text.size() < 2300000; ++i) {
+    const bool hit = i % 9973 == 0;
+    text += (hit ? "\x95\x5C" "needle " : "hay ") + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
+    if (hit) expected.push_back(std::to_string(i) + ":2:" + "表needle " + std::to_string(i));
+  }
+  TempDir dir;
+  WriteFile(dir / "big.txt", text);
+  for (const char* regex : {"", "--regex"}) {
+    std::vector<std::string> args = {"find"};
+    if (*regex != '\0') args.push_back(regex);
+    args.insert(args.end(), {"needle", dir / "big.txt"});
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string want;
+    for (const std::string& line : expected) want += (dir / "big.txt") + ":" + line + "\n";
+    EXPECT_EQ(r.out, want);
   }
 }
 

@@ -36,7 +36,7 @@ TEST(GroupsOption, ReplaceWritesTheGroupsTextAndWithoutItTheOldEscape) {
 TEST(GroupsOption, FindPrintsEachGroupsOffsetsAfterTheMatch) {
   TempDir dir;
   WriteFile(dir / "a.txt", "x=1\r\ny\r\nz=22\r\n");
-  const CliResult r = RunCli({"find", "--regex", "--groups", "([a-z])=([0-9]+)|(y)", dir / "a.txt"});
+  const CliResult r = RunCli({"find", "--regex", "--offsets", "--groups", "([a-z])=([0-9]+)|(y)", dir / "a.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string path = dir / "a.txt";
   EXPECT_EQ(r.out, path + "\t0\t3\t0\t1\t2\t3\t-\t-\n" + path + "\t5\t6\t-\t-\t-\t-\t5\t6\n" + path +
@@ -55,7 +55,7 @@ TEST(GroupsOption, IsRefusedWhereItCannotMeanWhatItSays) {
       {{"replace", "--groups", "a", "b", dir / "a.txt"}, "--groups は --regex と一緒に指定してください" + see_help},
       {{"replace", "--regex", "--fuzzy", "--groups", "a", "b", dir / "a.txt"},
        "--groups と --fuzzy は同時に指定できません" + see_help},
-      {{"find", "--regex", "--groups", "--raw", "a", dir / "a.txt"},
+      {{"find", "--regex", "--offsets", "--groups", "--raw", "a", dir / "a.txt"},
        "--groups と --raw は同時に指定できません" + see_help},
       {{"replace", "--regex", "--groups", "(a)b", "\\2", dir / "a.txt"},
        "置換文字列が、正規表現にない括弧（グループ）を参照しています。"},

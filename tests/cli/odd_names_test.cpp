@@ -62,7 +62,7 @@ TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
   const std::string forger = dir / kForger;
   const std::string quoted = batch::QuoteName(forger);
 
-  const CliResult found = RunCli({"find", "abc", dir.path()});
+  const CliResult found = RunCli({"find", "--offsets", "abc", dir.path()});
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_EQ(Split(found.out, '\n'),
             (std::vector<std::string>{quoted + "\t0\t3", quoted + "\t4\t7", (dir / "z.txt") + "\t0\t3"}));
@@ -70,7 +70,7 @@ TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
   EXPECT_EQ(Split(counted.out, '\n'), (std::vector<std::string>{quoted + "\t2", (dir / "z.txt") + "\t1"}));
 
   // With -0 the name is given byte for byte and a record ends at its NUL.
-  const CliResult nul = RunCli({"find", "-0", "--raw", "abc", dir.path()});
+  const CliResult nul = RunCli({"find", "-0", "--offsets", "--raw", "abc", dir.path()});
   EXPECT_EQ(Split(nul.out, '\0'),
             (std::vector<std::string>{forger + "\t0\t3", forger + "\t4\t7", (dir / "z.txt") + "\t0\t3"}));
   EXPECT_EQ(RunCli({"find", "--null", "--count", "abc", dir.path()}).out,

@@ -69,12 +69,12 @@ TEST(Program, FindReportsJoinedAndRawOffsetsOfRelativePaths) {
   TempDir dir;
   WriteFile(dir / "w/a.txt", kSjisLf);
   WriteFile(dir / "w/b.txt", "\\\r\n\\");
-  const CliResult joined = RunProgram({"find", "\\", "w"}, "", dir.path());
+  const CliResult joined = RunProgram({"find", "--offsets", "\\", "w"}, "", dir.path());
   EXPECT_EQ(joined.status, 0);
   // Relative paths are made full, as a drop delivers them.
   EXPECT_EQ(joined.out, (dir / "w/a.txt") + "\t4\t5\n" + (dir / "w/a.txt") + "\t14\t15\n" +
                             (dir / "w/b.txt") + "\t0\t1\n" + (dir / "w/b.txt") + "\t3\t4\n");
-  const CliResult raw = RunProgram({"find", "--raw", "\\", "w"}, "", dir.path());
+  const CliResult raw = RunProgram({"find", "--offsets", "--raw", "\\", "w"}, "", dir.path());
   EXPECT_EQ(raw.out, (dir / "w/a.txt") + "\t4\t5\n" + (dir / "w/a.txt") + "\t13\t14\n" + (dir / "w/b.txt") +
                          "\t0\t1\n" + (dir / "w/b.txt") + "\t3\t4\n");
   const CliResult count = RunProgram({"find", "--regex", "--count", "^.", dir / "w"});

@@ -111,6 +111,26 @@ TEST(Cp932ToUtf8, DecodesAndMarksBytesWithoutCharacter) {
   EXPECT_EQ(Cp932ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(Cp932ToShownLine, EscapesBytesWithoutCharacterAndControlCharacters) {
+  struct Case {
+    std::string cp932;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"abc\t~", "abc\t~"},                                  // TAB and printable ASCII as they are
+      {"\x82\xA0\x83\x5C\xB1", "\xE3\x81\x82\xE3\x82\xBD\xEF\xBD\xB1"},  // あソｱ
+      {"\x81\xAD", "\\x81\\xAD"},                          // an unassigned pair: both bytes
+      {"\x81\x20z", "\\x81 z"},                              // a lead byte without its second byte
+      {"a\x82", "a\\x82"},                                    // cut short at the end
+      {"\x80\x82\xA0\xFD", "\\x80\xE3\x81\x82\\xFD"},         // stray bytes around a character
+      {std::string("\x1B[2J\r\0\x7F", 7), "\\x1B[2J\\x0D\\x00\\x7F"},  // C0 and DEL
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.cp932));
+    EXPECT_EQ(Cp932ToShownLine(c.cp932), c.shown);
+  }
+}
+
 TEST(Cp932ToUtf8, RoundTripsCanonicalCodesAndFoldsDuplicates) {
   struct Case {
     std::string from, to;
