@@ -176,7 +176,9 @@ const char* ValidationMessage(ValidationFailure failure);
 // line ends, after an optional backup. In regular-expression mode awk (set to mcls_CRLF, dictionaries off)
 // gets the pattern for every file; in plain mode it is not used. A file that cannot be loaded, backed up or
 // saved leaves the list; a file holding a zero byte, or UTF-8 or UTF-16 text (see text_kind.h), is left
-// unchanged, named and stays. Throws what ends the run.
+// unchanged, named and stays (UTF-8 text goes through code page 932 when the options ask for it, and is
+// named only when it cannot). With changed_only a file without a match is neither written nor named. Throws
+// what ends the run.
 ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::TAWKStr& awk,
                           const Progress& progress = {});
 

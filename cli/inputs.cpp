@@ -37,6 +37,13 @@ batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string
   return list;
 }
 
+FileChoice ChoiceOf(const ParsedArgs& parsed) {
+  FileChoice choice;
+  choice.extensions = parsed.Values("--ext");
+  choice.excluded = parsed.Values("--exclude");
+  return choice;
+}
+
 batch::FileList BuildFileList(const std::vector<std::string>& paths, const FileChoice& choice, std::ostream& err,
                               bool& missing) {
   std::vector<std::string> given;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/file_list.h"
+#include "cli/arguments.h"
 
 namespace cli {
 
@@ -43,5 +44,8 @@ struct FileChoice {
 // every folder given.
 batch::FileList BuildFileList(const std::vector<std::string>& paths, const FileChoice& choice, std::ostream& err,
                               bool& missing);
+
+// Returns the choice that a command's --ext and --exclude options make (backups not left out).
+FileChoice ChoiceOf(const ParsedArgs& parsed);
 
 }  // namespace cli

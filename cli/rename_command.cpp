@@ -16,7 +16,7 @@ namespace cli {
 namespace {
 
 constexpr OptionSpec kRenameOptions[] = {
-    {"--prefix", true}, {"--new-ext", true}, {"--ext", true},         {"--start", true},
+    {"--prefix", true}, {"--new-ext", true}, {"--ext", true, true}, {"--exclude", true, true},         {"--start", true},
     {"--digits", true}, {"--order", true},   {"--keep-times", false}, {"--dry-run", false},
 };
 
@@ -76,7 +76,8 @@ int RunRename(std::span<const std::string> args, Session& session) {
   }
   if (const auto order = parsed.Value("--order")) options.order = ParseOrder(*order);
 
-  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""), session.err);
+  bool path_missing = false;
+  batch::FileList list = BuildFileList(parsed.operands, ChoiceOf(parsed), session.err, path_missing);
   RequirePassed(batch::CheckRenameInput(list, options));
 
   // Every name is worked out first: a run that would leave some files under their old names because their
@@ -94,7 +95,8 @@ int RunRename(std::span<const std::string> args, Session& session) {
   const batch::RenameReport report = batch::RenameFiles(list, options, progress.Callback());
   progress.Finish();
   WriteSummary(session.out, report.summary);
-  return StatusOf(report);
+  // A path that names nothing counts as a failure, after the others were done.
+  return path_missing ? kExitFailed : StatusOf(report);
 }
 
 }  // namespace cli

@@ -95,9 +95,7 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   options.changed_only = parsed.Has("--changed-only");
   options.utf8_through_cp932 = encoding == "auto";
 
-  FileChoice choice;
-  choice.extensions = parsed.Values("--ext");
-  choice.excluded = parsed.Values("--exclude");
+  FileChoice choice = ChoiceOf(parsed);
   // The backups of earlier runs are no text to replace: replacing them would lose the old text they keep.
   if (!parsed.Has("--include-backups")) choice.backup_ext = options.backup_ext;
   bool path_missing = false;

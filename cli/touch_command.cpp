@@ -12,7 +12,7 @@ namespace cli {
 namespace {
 
 constexpr OptionSpec kTouchOptions[] = {
-    {"--created", true}, {"--modified", true}, {"--accessed", true}, {"--ext", true}};
+    {"--created", true}, {"--modified", true}, {"--accessed", true}, {"--ext", true, true}, {"--exclude", true, true}};
 
 // Returns the moment given for the option, or none.
 std::optional<platform::LocalDateTime> TimeOption(const ParsedArgs& parsed, std::string_view name) {
@@ -37,7 +37,8 @@ int RunTouch(std::span<const std::string> args, Session& session) {
   if (options.created && !platform::kCanSetCreationTime) throw ERefused(batch::msg::kCreationTimeUnsupported);
   if (parsed.operands.empty()) throw EUsage(Format(msg::kMissingArgument, {"PATH"}));
 
-  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""), session.err);
+  bool path_missing = false;
+  batch::FileList list = BuildFileList(parsed.operands, ChoiceOf(parsed), session.err, path_missing);
   RequirePassed(batch::CheckTimeInput(list, options));
 
   RunProgress progress(session);
@@ -45,7 +46,7 @@ int RunTouch(std::span<const std::string> args, Session& session) {
   const batch::RunReport report = batch::SetTimeStamps(list, options, progress.Callback());
   progress.Finish();
   WriteSummary(session.out, report.summary);
-  return StatusOf(report);
+  return path_missing ? kExitFailed : StatusOf(report);
 }
 
 }  // namespace cli

@@ -12,7 +12,7 @@ namespace cli {
 
 namespace {
 
-constexpr OptionSpec kWipeOptions[] = {{"--yes", false}, {"--ext", true}};
+constexpr OptionSpec kWipeOptions[] = {{"--yes", false}, {"--ext", true, true}, {"--exclude", true, true}};
 
 // Asks the question on the terminal; returns true only for the answer y (or yes, in any letter case).
 bool Confirm(Session& session) {
@@ -42,7 +42,8 @@ int RunWipe(std::span<const std::string> args, Session& session) {
   // Nobody can answer without a terminal: a script must say --yes, or nothing is deleted.
   if (!confirmed && !session.console.input_is_terminal) throw EUsage(msg::kWipeNeedsYes);
 
-  batch::FileList list = BuildFileList(parsed.operands, parsed.Value("--ext").value_or(""), session.err);
+  bool path_missing = false;
+  batch::FileList list = BuildFileList(parsed.operands, ChoiceOf(parsed), session.err, path_missing);
   RequirePassed(batch::CheckWipeInput(list));
   if (!confirmed && !Confirm(session)) throw ERefused(msg::kWipeCancelled);
 
@@ -51,7 +52,7 @@ int RunWipe(std::span<const std::string> args, Session& session) {
   const batch::RunReport report = batch::WipeFiles(list, {}, progress.Callback());
   progress.Finish();
   WriteSummary(session.out, report.summary);
-  return StatusOf(report);
+  return path_missing ? kExitFailed : StatusOf(report);
 }
 
 }  // namespace cli

@@ -167,7 +167,8 @@ TEST(RenameCommand, RefusesMissingChoicesBeforeTouchingFiles) {
       {{"rename", dir.path()}, "何もチェックされていません\n"},
       {{"rename", "--prefix", " ", dir.path()}, "ファイル名が入力されていません\n"},
       {{"rename", "--prefix", "p", "--new-ext", "", dir.path()}, "拡張子が入力されていません\n"},
-      {{"rename", "--prefix", "p", dir / "none"}, "ファイルが登録されていません\n"},
+      {{"rename", "--prefix", "p", dir / "none"},
+       "ファイルまたはフォルダ " + (dir / "none") + " が見つかりません\nファイルが登録されていません\n"},
       {{"rename", "--prefix", "p"}, "PATH が指定されていません\n" + see_help},
   };
   for (const Case& c : cases) {

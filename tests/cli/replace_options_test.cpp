@@ -26,8 +26,11 @@ void SetOldTimes(const std::string& folder) {
 }
 
 TEST(ReplaceChangedOnly, WritesAndBacksUpOnlyFilesWithAMatch) {
-  for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{{}, {"--regex"}}) {
+  // Without backups each file is read through the hold that also replaces it.
+  for (const std::vector<std::string>& mode :
+       std::vector<std::vector<std::string>>{{}, {"--regex"}, {"--no-backup"}}) {
     SCOPED_TRACE(testing::PrintToString(mode));
+    const bool backups = mode != std::vector<std::string>{"--no-backup"};
     TempDir dir;
     WriteFile(dir / "hit.txt", "abc\nx");
     WriteFile(dir / "lf.txt", "none\nno final line end");
@@ -51,9 +54,10 @@ TEST(ReplaceChangedOnly, WritesAndBacksUpOnlyFilesWithAMatch) {
     }
     EXPECT_EQ(ReadFile(dir / "hit.txt"), "X\r\nx\r\n");
     EXPECT_EQ(ReadFile(dir / "big-hit.txt"), std::string(3 << 20, 'z') + "\r\nX\r\n");
+    EXPECT_EQ(after.size(), before.size() + (backups ? 2 : 0));
+    if (!backups) continue;
     EXPECT_EQ(ReadFile(dir / "hit.txt.bak"), "abc\nx");
     EXPECT_EQ(ReadFile(dir / "big-hit.txt.bak"), kLarge + "abc\n");
-    EXPECT_EQ(after.size(), before.size() + 2);
   }
 }
 

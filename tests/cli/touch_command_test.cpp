@@ -85,7 +85,8 @@ TEST(TouchCommand, RefusesBadTimesBeforeTouchingFiles) {
        "日時は「YYYY-MM-DD HH:MM:SS」の形で指定してください: 2024-03-01\n" + see_help},
       {{"--accessed", "2023-02-29 00:00:00", dir.path()},
        "日時は「YYYY-MM-DD HH:MM:SS」の形で指定してください: 2023-02-29 00:00:00\n" + see_help},
-      {{"--modified", "2024-03-01 12:00:00", dir / "none"}, "ファイルが登録されていません\n"},
+      {{"--modified", "2024-03-01 12:00:00", dir / "none"},
+       "ファイルまたはフォルダ " + (dir / "none") + " が見つかりません\nファイルが登録されていません\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -91,7 +91,7 @@ TEST(WipeCommand, AnEmptyListIsRefusedBeforeAsking) {
   console.input_is_terminal = true;
   const CliResult r = RunCli({"wipe", dir / "none"}, console);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "ファイルが登録されていません\n");
+  EXPECT_EQ(r.err, "ファイルまたはフォルダ " + (dir / "none") + " が見つかりません\nファイルが登録されていません\n");
 }
 
 TEST(WipeCommand, AFileNamedLikeAnOptionAfterAPathIsAPathNotAnAnswer) {
@@ -105,7 +105,8 @@ TEST(WipeCommand, AFileNamedLikeAnOptionAfterAPathIsAPathNotAnAnswer) {
   console.input_is_terminal = true;
   const CliResult asked = RunCli({"wipe", dir / "a.txt", "--yes"}, console);
   EXPECT_EQ(asked.status, 2);
-  EXPECT_EQ(asked.err, "本当に消しますよ？ [y/N] 削除を中止しました。\n");
+  // Run from elsewhere, the relative name "--yes" names nothing, and says so.
+  EXPECT_EQ(asked.err, "ファイルまたはフォルダ --yes が見つかりません\n本当に消しますよ？ [y/N] 削除を中止しました。\n");
   const std::vector<std::string> all = {"--yes", "a.txt", "b.txt", "sub/c.txt"};
   EXPECT_EQ(FileNames(dir.path()), all);
 
