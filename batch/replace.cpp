@@ -102,8 +102,6 @@ FileOutcome OutcomeOf(ReplaceOutcome written) {
 FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, const ReplaceOptions& options,
                             regex::TAWKStr& awk, std::int64_t& count, NewBytes& new_bytes) {
   const platform::FileStatus read_as = source.StatusAtOpen();
-  // The file is read on while its successor is made; the process itself writes the successor.
-  source.DropShareLock();
   char head[3];
   const std::size_t head_size = source.Read(head, sizeof head);
   source.Seek(0);
@@ -122,13 +120,21 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     if (!whole) return FileOutcome::kHasZeroByte;
     if (kind.Kind() != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
     if (options.changed_only && found == 0) return FileOutcome::kUnmatched;
-    source.Seek(0);
     kind = TextKindScanner();
+    // The copy opens the file without sharing, which this open would refuse.
+    source = platform::File();
     if (options.backup && !CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) {
       return FileOutcome::kChanged;
     }
   }
   new_bytes = NewBytes::kSame;
+  // The file is read on while its successor is made. It is held for writing first and read through a second
+  // handle of that hold: Windows refuses a hold for writing while any other open reads the file, the
+  // process's own included. A change since it was read is found before the rename.
+  source = platform::File();
+  platform::File held = platform::File::OpenToReplace(platform::ResolveLinks(path));
+  if (!held.IsOpen()) throw platform::EFCreateError(path);
+  source = held.Duplicate();
   FileOutcome left_alone = FileOutcome::kReplaced;
   const ReplaceOutcome written = ReplaceContentsStreamed(
       path,
@@ -155,15 +161,16 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
           return false;
         }
         joiner.Finish();
+        // Windows renames over no file that is open; the hold, the last open, goes after the rename, where
+        // freeing the old blocks keeps no one waiting.
+        source = platform::File();
         return true;
       },
-      std::nullopt, read_as);
+      std::nullopt, read_as, std::move(held));
   if (written != ReplaceOutcome::kReplaced) {
     count = 0;
     return written == ReplaceOutcome::kAbandoned ? left_alone : FileOutcome::kChanged;
   }
-  // The last hold on the replaced file: its blocks are freed where no one waits for them.
-  platform::CloseLater(std::move(source));
   return FileOutcome::kReplaced;
 }
 

@@ -144,7 +144,7 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
                                        const platform::FileStatus& read_as, platform::File held) {
   // Holding the file for writing keeps other openers out and refuses a read-only or held file, as
   // creating it anew would.
-  std::string real = path;
+  std::string real = held.IsOpen() ? held.Path() : path;
   if (!held.IsOpen()) held = HoldForWrite(path, real);
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   // The path was opened by name again: it must still lead to the file read.

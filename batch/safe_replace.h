@@ -54,8 +54,8 @@ using ContentProducer = std::function<bool(const ContentWriter&)>;
 // does not hold it may leave it out: a file that would have to be written in place in a folder that takes
 // no new file is then refused (EFCreateError) before produce is called, and a write in place that fails is
 // completed from the copy beside the file instead.
-// held may be the file at path (no link), already held by File::OpenToReplace since it was read; otherwise
-// the function holds the file itself.
+// held may be the file that path leads to, already held by File::OpenToReplace (with the path of that file,
+// not of a link to it) since it was read; otherwise the function holds the file itself.
 ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
                                        std::optional<std::string_view> original,
                                        const platform::FileStatus& read_as, platform::File held = {});

@@ -101,7 +101,8 @@ class File {
   static File Create(const std::string& path);
   // Creates a new file for reading and writing with no sharing and the given permission bits (before the
   // umask), never over an existing entry: returns an invalid File when something is at path already, throws
-  // EFCreateError when it cannot be made for another reason.
+  // EFCreateError when it cannot be made for another reason. Deleting its name stays possible meanwhile, as
+  // on Linux (on Windows the name goes once the file is closed).
   static File CreateNew(const std::string& path, std::uint32_t permissions);
   // Opens a file for reading and writing with no sharing, creating it when missing and keeping its content;
   // returns an invalid File instead of throwing (also for a read-only file or a lock conflict). Given
@@ -142,9 +143,14 @@ class File {
   FileStatus Status() const;
   // Returns the file's lasting identity; throws EReadError.
   LastingFileId LastingId() const;
-  // Gives up the share-mode lock and keeps the file open: the process may then replace the file itself
-  // while it goes on reading what the file held.
+  // Gives up the share-mode lock and keeps the file open: on Linux the process may then hold the file for
+  // writing while it goes on reading what the file held. A Windows handle keeps its share mode until it is
+  // closed (a file to be read and replaced is held first and read through a Duplicate).
   void DropShareLock();
+  // Returns a second handle of this very open, for reading only: it shares the position and the share
+  // mode (a conflict is only ever between two opens, never between two handles of one), so the file can be
+  // read through it while this File is handed on. Throws EReadError.
+  File Duplicate() const;
   // Closes the file now; throws EWriteError when the system reports that written data was lost.
   void Close();
   // Names the file shown_path in the failures it reports from now on (a working file reports its target).

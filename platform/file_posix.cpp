@@ -167,6 +167,13 @@ void File::DropShareLock() {
   if (IsOpen()) Lock(Fd(handle_), F_UNLCK);
 }
 
+File File::Duplicate() const {
+  // A copy of the descriptor shares the open file description, and with it the lock.
+  const int fd = IsOpen() ? fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd < 0) throw EReadError(path_);
+  return Adopt(fd, path_, false);
+}
+
 File File::Create(const std::string& path) {
   struct stat st {};
   const int fd = OpenWritable(path, st);

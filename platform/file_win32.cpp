@@ -150,9 +150,19 @@ File File::OpenRead(const std::string& path, ShareMode mode) {
 }
 
 void File::DropShareLock() {
-  // A Windows handle keeps its share mode until it is closed. The process writes its successor into a
-  // working file of its own, which the share mode of this handle does not concern, and a replacement lets
-  // go of this handle before it renames.
+  // A Windows handle keeps its share mode until it is closed, and no open without sharing succeeds while
+  // another handle reads the file, whatever that handle shares: a process that replaces a file it reads
+  // holds it for writing first and reads through a Duplicate of that hold.
+}
+
+File File::Duplicate() const {
+  // A duplicated handle refers to the same open, whose share mode is checked once for all its handles.
+  HANDLE copy = nullptr;
+  if (!IsOpen() || !DuplicateHandle(GetCurrentProcess(), ToHandle(handle_), GetCurrentProcess(), &copy, 0,
+                                    FALSE, DUPLICATE_SAME_ACCESS)) {
+    throw EReadError(path_);
+  }
+  return Adopt(reinterpret_cast<NativeHandle>(copy), path_, false);
 }
 
 File File::Create(const std::string& path) {
@@ -168,9 +178,18 @@ File File::Create(const std::string& path) {
 
 File File::CreateNew(const std::string& path, std::uint32_t permissions) {
   const DWORD attributes = (permissions & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-  const HANDLE handle = path.empty() ? INVALID_HANDLE_VALUE
-                                     : CreateFileW(win32::WidePath(path).c_str(), kReadWrite, 0, nullptr,
-                                                   CREATE_NEW, attributes, nullptr);
+  // Deleting stays shared, as it is on Linux for anybody who may write the folder: an interrupt deletes the
+  // working files by name while the run still holds them. WRITE_DAC, which a new file's owner always has,
+  // lets the file take over the access control list of the file it is to replace.
+  const auto create = [&](DWORD access) {
+    return CreateFileW(win32::WidePath(path).c_str(), access, FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes,
+                       nullptr);
+  };
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (!path.empty()) {
+    handle = create(kReadWrite | WRITE_DAC);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) handle = create(kReadWrite);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return File();

@@ -23,8 +23,12 @@ int SignalOf(DWORD event) {
   }
 }
 
-// Deletes one noted working file.
-void Delete(const char* path) { DeleteFileW(win32::WidePath(path).c_str()); }
+// Deletes one noted working file. The run may still hold it: working files share deletion (File::CreateNew).
+void Delete(const char* path) {
+  const std::wstring wide = win32::WidePath(path);
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(wide.c_str());
+}
 
 // The console control handler.
 BOOL WINAPI OnConsoleEvent(DWORD event) {

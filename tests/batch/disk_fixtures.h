@@ -51,6 +51,9 @@ class HeldFile {
                         : platform::File::OpenRead(path, platform::ShareMode::kShareRead)) {
     if (!file_.IsOpen()) throw std::runtime_error("cannot open " + path);
   }
+  // Lets go of the file, so that the test can read it (Windows lets nobody read a file held without
+  // sharing).
+  void Release() { file_ = platform::File(); }
 
  private:
   platform::File file_;
@@ -86,7 +89,13 @@ class HeldFile {
     lock.l_whence = SEEK_SET;
     if (fcntl(fd_, F_OFD_SETLK, &lock) != 0) throw std::runtime_error("cannot lock " + path);
   }
-  ~HeldFile() { close(fd_); }
+  ~HeldFile() { Release(); }
+  // Lets go of the file, so that the test can read it (Windows lets nobody read a file held without
+  // sharing).
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
 

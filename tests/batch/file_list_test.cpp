@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,12 +19,23 @@ using batch::FileList;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// Returns base + "/" + each name.
+// Returns base + the system's separator + each name, whose "/" become that separator as well.
 std::vector<std::string> Under(const std::string& base, const std::vector<std::string>& names) {
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(base + platform::kPathSeparator + name);
+  for (std::string name : names) {
+    std::replace(name.begin(), name.end(), '/', platform::kPathSeparator);
+    paths.push_back(base + platform::kPathSeparator + name);
+  }
   return paths;
 }
+
+// A name whose code page 932 form has "\\" as a trail byte. Linux names are bytes, so there it is those
+// bytes; Windows names are characters, so there it is the character (ソ) in UTF-8, as the program takes it.
+#ifdef _WIN32
+constexpr char kSoName[] = "\xE3\x82\xBD.txt";
+#else
+constexpr char kSoName[] = "\x83\x5c.txt";
+#endif
 
 TEST(AddIfNew, ComparesBytesExactly) {
   FileList list = {"/d/a.txt"};
@@ -64,7 +76,7 @@ class DropTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"a.txt", "B.TXT", "c.text", "README", "x.bak.old", ".hidden.txt", "sub/s.Txt",
-                             "sub/t.doc", ".secret/h.txt", "d.old/in.txt", "\x83\x5c.txt"}) {
+                             "sub/t.doc", ".secret/h.txt", "d.old/in.txt", kSoName}) {
       WriteFile(dir_ / name, "x");
     }
   }
@@ -111,11 +123,11 @@ TEST_F(DropTest, DroppedFolderIsSearchedWithTheFilterAsMask) {
   const Case cases[] = {
       {"",
        {"d.old/in.txt", "sub/s.Txt", "sub/t.doc", ".hidden.txt", "a.txt", "B.TXT", "c.text", "README",
-        "x.bak.old", "\x83\x5c.txt"}},
+        "x.bak.old", kSoName}},
       {"*",
        {"d.old/in.txt", "sub/s.Txt", "sub/t.doc", ".hidden.txt", "a.txt", "B.TXT", "c.text", "README",
-        "x.bak.old", "\x83\x5c.txt"}},
-      {"TXT", {"d.old/in.txt", "sub/s.Txt", ".hidden.txt", "a.txt", "B.TXT", "\x83\x5c.txt"}},
+        "x.bak.old", kSoName}},
+      {"TXT", {"d.old/in.txt", "sub/s.Txt", ".hidden.txt", "a.txt", "B.TXT", kSoName}},
       {"bak.old", {"x.bak.old"}},  // the mask *.bak.old matches where the file's own extension would not
       {".txt", {}},
   };
@@ -175,7 +187,9 @@ TEST(CollectFiles, DoesNotDescendIntoFolderLinks) {
   TempDir dir;
   WriteFile(dir / "sub/f.txt", "");
   WriteFile(dir / "real/r.txt", "");
-  fs::create_directory_symlink(dir.path(), dir / "sub/up");
+  std::error_code no_links;
+  fs::create_directory_symlink(dir.path(), dir / "sub/up", no_links);
+  if (no_links) GTEST_SKIP() << "this system makes no symbolic links (Wine does not)";
   fs::create_directory_symlink(dir / "real", dir / "alias");
   fs::create_symlink(dir / "sub/f.txt", dir / "link.txt");
   fs::create_symlink(dir / "nowhere", dir / "dangling.txt");
@@ -206,7 +220,9 @@ TEST(AddDroppedPaths, LinksFoundInAFolderMustLeadInsideAFolderGiven) {
   WriteFile(dir / "in/own.txt", "");
   WriteFile(dir / "other/o.txt", "");
   WriteFile(dir / "out/secret.txt", "");
-  fs::create_symlink("own.txt", dir / "in/to-own.txt");
+  std::error_code no_links;
+  fs::create_symlink("own.txt", dir / "in/to-own.txt", no_links);
+  if (no_links) GTEST_SKIP() << "this system makes no symbolic links (Wine does not)";
   fs::create_symlink("../out/secret.txt", dir / "in/to-secret.txt");
   fs::create_symlink(dir / "other/o.txt", dir / "in/to-other.txt");
   // Inside by its path, outside once its folder link is followed.

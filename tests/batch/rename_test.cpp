@@ -11,7 +11,9 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_time.h"
+#include "platform/paths.h"
 #include "tests/batch/disk_fixtures.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace batch {
@@ -186,7 +188,9 @@ TEST(RenameFiles, TargetThatCannotBeCreatedEndsRunAndKeepsTheList) {
     RenameFiles(list, Options(true, "sub/p", false, ""));
     FAIL() << "no error";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_EQ(std::string(e.what()), "ファイル " + (dir / "sub/p000.txt") + " を作成できません");
+    // The prefix is taken as it was typed, "/" and all.
+    EXPECT_EQ(std::string(e.what()),
+              "ファイル " + dir.path() + platform::kPathSeparator + "sub/p000.txt" + " を作成できません");
   }
   EXPECT_EQ(list, (FileList{a, b}));
   EXPECT_EQ(ReadFile(a), "a");
@@ -352,11 +356,12 @@ TEST(RenameFiles, KeepTimesGivesTheCopyTheOldTimes) {
     ASSERT_TRUE(times.has_value());
     if (keep) {
       EXPECT_EQ(times->modified_ns, 1'500'000'000LL * 1'000'000'000);
-      EXPECT_EQ(times->accessed_ns, 1'500'000'000LL * 1'000'000'000);
+      if (!testsupport::UnderWine()) EXPECT_EQ(times->accessed_ns, 1'500'000'000LL * 1'000'000'000);
     } else {
       EXPECT_GT(times->modified_ns, 1'500'000'000LL * 1'000'000'000);
     }
   }
+  if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST_F(ReplaceTextTest, NamesFilesThatCannotBeLoadedOrSavedInWalkOrderAndDropsTh
   EXPECT_FALSE(report.all_done);
   EXPECT_EQ(list, FileList{a});
   EXPECT_EQ(ReadFile(a), "x\r\n");
+  writer.Release();
   for (const std::string& path : {b, d, e}) EXPECT_EQ(ReadFile(path), "abc") << path;
 }
 

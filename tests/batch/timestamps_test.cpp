@@ -110,8 +110,10 @@ TEST_F(SetTimeStampsTest, SetsOnlyTheGivenTimesWithTheOffsetOfTheChosenMoment) {
     EXPECT_EQ(report.summary, "更新終了");
     EXPECT_TRUE(report.all_done);
     EXPECT_EQ(list, FileList{a});
-    EXPECT_EQ(TimesOf(a), std::make_pair(c.expected_modified.ns(), c.expected_accessed.ns()));
+    EXPECT_EQ(TimesOf(a).first, c.expected_modified.ns());
+    if (!testsupport::UnderWine()) EXPECT_EQ(TimesOf(a).second, c.expected_accessed.ns());
   }
+  if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;
 }
 
 TEST_F(SetTimeStampsTest, DropsMissingAndReadOnlyFilesAndNamesFilesWhoseTimesWereNotSet) {
@@ -174,7 +176,9 @@ TEST_F(SetTimeStampsTest, HandsTheCreationTimeToTheSystemWhereItCanBeSet) {
   // Checked where it is handed to the system: Wine keeps no creation time. The other times stay.
   const platform::HandedFileTimes handed = platform::LastHandedFileTimes();
   EXPECT_EQ(handed.created_ns, kWinterNoonUtc * kSecond);
-  EXPECT_EQ(TimesOf(a), std::make_pair(kOldTime * kSecond, kOldTime * kSecond));
+  EXPECT_EQ(TimesOf(a).first, kOldTime * kSecond);
+  if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;
+  EXPECT_EQ(TimesOf(a).second, kOldTime * kSecond);
 }
 
 TEST_F(SetTimeStampsTest, DryRunChangesNoTime) {

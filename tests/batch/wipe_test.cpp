@@ -157,6 +157,7 @@ TEST(WipeFiles, NamesFilesPassedOverInWalkOrder) {
   EXPECT_EQ(report.summary, "削除終了\r\n\r\n" + gone + "\r\n" + held + "\r\n" + kNotWipedSentence);
   EXPECT_FALSE(report.all_done);
   EXPECT_TRUE(list.empty());
+  writer.Release();
   EXPECT_EQ(ReadFile(held), "held");
   EXPECT_FALSE(Exists(a));
 }

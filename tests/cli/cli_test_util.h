@@ -35,7 +35,7 @@ long PeakMemoryKb(const std::vector<std::string>& args, int* status = nullptr);
 struct FileState {
   std::string bytes;             // the whole content
   std::int64_t modified_ns = 0;  // last write
-  std::int64_t accessed_ns = 0;  // last access
+  std::int64_t accessed_ns = 0;  // last access (0 under Wine, which moves it on every open)
   std::int64_t changed_ns = 0;   // last status change (any write, rename or time change moves it)
 
   friend bool operator==(const FileState&, const FileState&) = default;

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "regex/regex.h"
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
   WriteFile(dir / "empty", "");
-  WriteFile(dir / "nul", std::string("a\0pple", 6));
+  WriteFile(dir / "nul-byte", std::string("a\0pple", 6));
   const std::string see_help = "使い方は zorvan-batch --help で表示できます。\n";
   struct Case {
     std::vector<std::string> args;
@@ -183,8 +184,8 @@ TEST(FindCommand, RefusesBadInputsBeforeReadingAnyFile) {
   };
   const Case cases[] = {
       {{"find", "--regex", "(a", dir.path()}, "右(閉じ)括弧が必要です\n"},
-      {{"find", "--pattern-file", dir / "nul", dir.path()},
-       "ファイル " + (dir / "nul") +
+      {{"find", "--pattern-file", dir / "nul-byte", dir.path()},
+       "ファイル " + (dir / "nul-byte") +
            " はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません\n"},
       {{"find", "--regex", "--pattern-file", dir / "empty", dir.path()}, "検索文字列が入力されていません\n"},
       {{"find", "", dir.path()}, "検索文字列が入力されていません\n"},
@@ -309,6 +310,8 @@ TEST(FindPlain, AgreesWithThePlainReplacement) {
 // Matches are written as they are found: a file with millions of them needs no more memory than one with
 // none. The whole file is read in both runs, so what differs is only what the matches themselves would take.
 TEST(FindCommand, MemoryDoesNotGrowWithTheNumberOfMatches) {
+  // Each of the runs writes millions of lines, which takes Wine many minutes.
+  if (testsupport::UnderWine()) GTEST_SKIP() << "millions of lines of output are too slow under Wine";
   TempDir dir;
   std::string text;
   while (text.size() < (6u << 20)) text += "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\n";

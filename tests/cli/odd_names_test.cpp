@@ -56,6 +56,9 @@ TEST(QuoteName, QuotesOnlyNamesThatNeedItAndCanBeReadBack) {
 }
 
 TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
   TempDir dir;
   WriteFile(dir / kForger, "abc abc\r\n");
   WriteFile(dir / "z.txt", "abc\r\n");
@@ -85,6 +88,9 @@ TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
 }
 
 TEST(OddNames, SummariesAndMessagesNameTheFileOnOneLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
   TempDir dir;
   const std::string path = dir / ("bad\x1b]0;owned\x07\n.txt");
   WriteFile(path, "abc");

@@ -4,6 +4,7 @@
 
 #include "platform/file_time.h"
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -125,6 +126,7 @@ TEST(Program, RunningOutOfMemoryIsReportedInItsOwnWords) {
   // than any limit for this test leaves.
   GTEST_SKIP() << "needs a build without AddressSanitizer";
 #endif
+  if (testsupport::UnderWine()) GTEST_SKIP() << "Wine does not enforce a job's memory limit";
   TempDir dir;
   std::string text;
   while (text.size() < (std::size_t{48} << 20)) text += "abcdefghijklmnopqrstuvwxyz0123456789\n";

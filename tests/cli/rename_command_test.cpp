@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_time.h"
+#include "platform/paths.h"
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -124,6 +126,7 @@ TEST(RenameCommand, KeepTimesKeepsTheLastWriteTime) {
   const auto times = platform::GetFileTimes(dir / "s000.png");
   ASSERT_TRUE(times.has_value());
   EXPECT_EQ(times->modified_ns, 1'400'000'000LL * 1'000'000'000);
+  if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;
   EXPECT_EQ(times->accessed_ns, 1'400'000'100LL * 1'000'000'000);
 }
 
@@ -188,7 +191,9 @@ TEST(RenameCommand, AFailureThatEndsTheRunGivesStatus1AndNoSummary) {
   const CliResult r = RunCli({"rename", "--prefix", "nosuch/p", dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ファイル " + (dir / "nosuch/p000.txt") + " を作成できません\n");
+  // The prefix is taken as it was typed, "/" and all.
+  EXPECT_EQ(r.err,
+            "ファイル " + dir.path() + platform::kPathSeparator + "nosuch/p000.txt" + " を作成できません\n");
   EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"a.txt"});
 }
 

@@ -198,7 +198,7 @@ TEST(ReplaceCommand, ErrorsFoundBeforeTheRunChangeNothing) {
   WriteFile(dir / "blank", "");
   // A pattern cut at its zero byte would be "a" and replace every a.
   const TempDir texts;  // apart, as reading a file moves its access time
-  const std::string nul = texts / "nul";
+  const std::string nul = texts / "nul-byte";
   WriteFile(nul, std::string("a\0pple", 6));
   const std::string nul_refused =
       "ファイル " + nul + " はNUL文字（0x00）を含むため、検索文字列や置換文字列として使えません\n";

@@ -3,6 +3,7 @@
 
 #include "platform/file_time.h"
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -48,9 +49,10 @@ TEST(TouchCommand, SetsOnlyTheGivenTimes) {
     for (const auto& [name, state] : TakeSnapshot(dir.path())) {
       SCOPED_TRACE(name);
       EXPECT_EQ(state.modified_ns, c.modified);
-      EXPECT_EQ(state.accessed_ns, c.accessed);
+      if (!testsupport::UnderWine()) EXPECT_EQ(state.accessed_ns, c.accessed);
     }
   }
+  if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;
 }
 
 TEST(TouchCommand, ReadOnlyFilesKeepTheirTimesAndGiveStatus1) {
@@ -78,9 +80,8 @@ TEST(TouchCommand, RefusesBadTimesBeforeTouchingFiles) {
     std::vector<std::string> args;
     std::string err;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{dir.path()}, "何もチェックされていません\n"},
-      {{"--created", "2024-03-01 12:00:00", dir.path()}, "Linux ではファイルの作成日時を変更できません\n"},
       {{"--modified", "2024-03-01", dir.path()},
        "日時は「YYYY-MM-DD HH:MM:SS」の形で指定してください: 2024-03-01\n" + see_help},
       {{"--accessed", "2023-02-29 00:00:00", dir.path()},
@@ -88,6 +89,10 @@ TEST(TouchCommand, RefusesBadTimesBeforeTouchingFiles) {
       {{"--modified", "2024-03-01 12:00:00", dir / "none"},
        "ファイルまたはフォルダ " + (dir / "none") + " が見つかりません\nファイルが登録されていません\n"},
   };
+  // Windows sets creation times (see the Windows test of --created).
+  if (!platform::kCanSetCreationTime) {
+    cases.push_back({{"--created", "2024-03-01 12:00:00", dir.path()}, "Linux ではファイルの作成日時を変更できません\n"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::vector<std::string> args = {"touch"};

@@ -1,12 +1,11 @@
 // zorvan-batch wipe: the question on a terminal, --yes without one.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -127,8 +126,10 @@ TEST(WipeCommand, NeverReachesOutOfTheFolderThroughALink) {
   WriteFile(dir / "in/own.txt", "own");
   WriteFile(dir / "out/secret.txt", "secret");
   clitest::MakeReadOnly(dir / "out/secret.txt");
-  ASSERT_EQ(symlink("../out/secret.txt", (dir / "in/to-secret.txt").c_str()), 0);
-  ASSERT_EQ(symlink("own.txt", (dir / "in/to-own.txt").c_str()), 0);
+  if (!testsupport::MakeSymlink("../out/secret.txt", dir / "in/to-secret.txt")) {
+    GTEST_SKIP() << "this system makes no symbolic links (Wine does not)";
+  }
+  ASSERT_TRUE(testsupport::MakeSymlink("own.txt", dir / "in/to-own.txt"));
   const std::string in = dir / "in";
 
   const CliResult replaced = RunCli({"replace", "--no-backup", "e", "E", in});
@@ -148,16 +149,18 @@ TEST(WipeCommand, NeverReachesOutOfTheFolderThroughALink) {
   EXPECT_FALSE(std::filesystem::exists(dir / "in/own.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/to-own.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/to-secret.txt"));
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "out/secret.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0222, 0u);  // not made writable either
+  // Not made writable either.
+  const std::string secret = dir / "out/secret.txt";
+  const auto perms = std::filesystem::status(std::u8string(secret.begin(), secret.end())).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
 
 TEST(WipeCommand, PassesOverAFileWithOtherNames) {
   TempDir dir;
   const TempDir elsewhere;
   WriteFile(dir / "a.txt", "shared");
-  ASSERT_EQ(link((dir / "a.txt").c_str(), (elsewhere / "backup.txt").c_str()), 0);
+  const auto path_of = [](const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); };
+  std::filesystem::create_hard_link(path_of(dir / "a.txt"), path_of(elsewhere / "backup.txt"));
   const CliResult r = RunCli({"wipe", "--yes", dir / "a.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(

@@ -1,5 +1,9 @@
 #include "tests/support/disk_util.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -39,6 +43,16 @@ bool MakeSymlink(const std::string& target, const std::string& link) {
 bool EntryExists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(PathOf(path), ec));
+}
+
+bool UnderWine() {
+#ifdef _WIN32
+  // Wine's own system library exports its version; Windows' does not.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
 }
 
 void SetEnvironment(const char* name, const char* value) {

@@ -16,6 +16,13 @@ void SetReadOnly(const std::string& path, bool read_only = true);
 bool MakeSymlink(const std::string& target, const std::string& link);
 // Returns true when something (a link included, even a dangling one) stands at path.
 bool EntryExists(const std::string& path);
+// Returns true when the program runs under Wine (a Windows build run on Linux), whose file system differs
+// from Windows' in ways a few tests must allow for.
+bool UnderWine();
+// Why a test leaves last-access times unchecked under Wine: Wine reads the start of a file whenever it opens
+// it, and Linux (relatime) then moves the last-access time of a file that changed since it was last read.
+inline constexpr char kWineMovesAccessTimes[] =
+    "last-access times unchecked: Wine reads a file's start on every open, which moves its last-access time";
 // Sets (or, given nullptr, removes) an environment variable of this process.
 void SetEnvironment(const char* name, const char* value);
 

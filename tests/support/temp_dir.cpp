@@ -1,5 +1,6 @@
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,11 @@ TempDir::~TempDir() {
   fs::remove_all(root, ec);
 }
 
-std::string TempDir::operator/(std::string_view name) const { return path_ + kSeparator + std::string(name); }
+std::string TempDir::operator/(std::string_view name) const {
+  std::string path = path_ + kSeparator + std::string(name);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(path_.size()), path.end(), '/', kSeparator);
+  return path;
+}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   const fs::path p = PathOf(path);

@@ -18,7 +18,8 @@ class TempDir {
 
   // The folder's absolute path (UTF-8), without a trailing separator.
   const std::string& path() const { return path_; }
-  // path() + the system's separator ("/", on Windows "\\") + name.
+  // path() + the system's separator ("/", on Windows "\\") + name, with every "/" in name made that
+  // separator too: a path built so reads as the program builds its own paths.
   std::string operator/(std::string_view name) const;
 
  private:
