@@ -167,6 +167,8 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
         return true;
       },
       std::nullopt, read_as, std::move(held));
+  // The second handle would keep the hold alive for a caller that reads the file again.
+  source = platform::File();
   if (written != ReplaceOutcome::kReplaced) {
     count = 0;
     return written == ReplaceOutcome::kAbandoned ? left_alone : FileOutcome::kChanged;
