@@ -425,6 +425,9 @@ TEST(FindCommand, ColoursTheMatchesOnlyWhereAskedOrOnATerminal) {
 }
 
 TEST(FindCommand, NamesTheFilesWithMatches) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
   TempDir dir;
   WriteFile(dir / "a.txt", "xyz");
   WriteFile(dir / "b.txt", "a\na");
