@@ -65,6 +65,22 @@ inline constexpr char kLinkNotWiped[] = "以上はシンボリックリンクの
 inline constexpr char kHardLinkNotWiped[] =
     "以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。";
 
+// Summary word of undo.
+inline constexpr char kUndoDone[] = "取消終了";
+// After the files that were changed since the run that is undone, and were left as they are.
+inline constexpr char kUndoChangedSince[] = "以上のファイルはその実行の後に変更されたため、元に戻しませんでした。";
+// After the files that could not be restored: their old name is taken, their backup or the record no longer
+// holds the old text, or they cannot be written.
+inline constexpr char kUndoNotRestored[] =
+    "以上のファイルは元に戻せませんでした（元の名前が既に使われているか、バックアップや記録が変わっているか、書き込めないため）。";
+// No run is recorded.
+inline constexpr char kUndoNothing[] = "元に戻せる実行の記録がありません";
+// The run asked for is not recorded; %s is its number.
+inline constexpr char kUndoNoSuchRun[] = "実行 %s の記録はありません";
+// The record of the run is damaged; %s is its number.
+inline constexpr char kUndoDamaged[] =
+    "実行 %s の記録は壊れているため（書き込みの途中で中断されたか、後から変更されました）、何も元に戻していません";
+
 // Question asked before overwrite-and-delete.
 inline constexpr char kConfirmWipe[] = "本当に消しますよ？";
 // Caption of that question.

@@ -34,6 +34,8 @@ class TAWKStr;
 
 namespace batch {
 
+class UndoRecorder;
+
 // The operation kinds, numbered as the input check knows them.
 enum class OperationKind {
   kReplace = 0,     // text replacement
@@ -73,6 +75,7 @@ struct ReplaceOptions {
   // UTF-8 text (byte-order mark kept) is replaced too, through code page 932, when every character of it
   // and of its new text goes there and back unchanged; otherwise it is left alone as other text is.
   bool utf8_through_cp932 = false;
+  UndoRecorder* undo = nullptr;    // where the run notes what it changes, for undo; none notes nothing
 };
 
 // The order in which renaming hands out its numbers.
@@ -100,6 +103,8 @@ struct RenameOptions {
   RenameOrder order = RenameOrder::kList;
   // The new file keeps the last-write and last-access times of the old one instead of taking the copy's.
   bool keep_times = false;
+  // Where the run notes the names it changes, for undo; none notes nothing.
+  UndoRecorder* undo = nullptr;
 };
 
 // Inputs of time-stamp setting: a moment in local time for each time to set, none for a time kept.
@@ -112,6 +117,8 @@ struct TimeOptions {
   std::optional<platform::LocalDateTime> accessed;
   // Check the files only: no time is set.
   bool dry_run = false;
+  // Where the run notes the times it changes, for undo; none notes nothing.
+  UndoRecorder* undo = nullptr;
 };
 
 // Inputs of overwrite-and-delete; the question before it is the front end's.

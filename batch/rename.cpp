@@ -13,6 +13,7 @@
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/summary.h"
+#include "batch/undo_recorder.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
@@ -207,6 +208,8 @@ RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Pro
       }
       // The copy is complete and flushed; the source is closed before it goes.
       source = platform::File();
+      // Hashed before its times change: the reading may move its last-access time.
+      if (options.undo != nullptr && !options.dry_run) options.undo->Renamed(path, target);
       if (options.keep_times && !options.dry_run && (!times || !KeepTimes(target, *times))) {
         NoteFile(times_not_kept, target);
       }

@@ -16,6 +16,7 @@
 #include "batch/searched_text.h"
 #include "batch/summary.h"
 #include "batch/text_kind.h"
+#include "batch/undo_recorder.h"
 #include "batch/whole_file.h"
 #include "batch/write_journal.h"
 #include "platform/codepage.h"
@@ -93,9 +94,15 @@ bool GoesPiecewise(const std::string& path, const platform::File& source, const 
   return !real.empty() && platform::FolderTakesNewFiles(platform::ExtractFilePath(real));
 }
 
-// Returns the outcome of a file whose new text was written (or not) with written.
-FileOutcome OutcomeOf(ReplaceOutcome written) {
+// Returns the outcome of a file whose new text was written (or not) with written, and tells the undo record.
+FileOutcome OutcomeOf(ReplaceOutcome written, const ReplaceOptions& options) {
+  if (options.undo != nullptr) options.undo->Written(written == ReplaceOutcome::kReplaced);
   return written == ReplaceOutcome::kChanged ? FileOutcome::kChanged : FileOutcome::kReplaced;
+}
+
+// Returns the backup path of the file at path, or "" when the run makes none.
+std::string BackupOf(const std::string& path, const ReplaceOptions& options) {
+  return options.backup ? path + "." + options.backup_ext : std::string();
 }
 
 // ReplaceInFile for a file that GoesPiecewise: the same new text, made and written piece by piece.
@@ -135,6 +142,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
   platform::File held = platform::File::OpenToReplace(platform::ResolveLinks(path));
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   source = held.Duplicate();
+  if (options.undo != nullptr) options.undo->KeepOld(path, source, BackupOf(path, options));
   FileOutcome left_alone = FileOutcome::kReplaced;
   const ReplaceOutcome written = ReplaceContentsStreamed(
       path,
@@ -169,6 +177,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
       std::nullopt, read_as, std::move(held));
   // The second handle would keep the hold alive for a caller that reads the file again.
   source = platform::File();
+  if (options.undo != nullptr) options.undo->Written(written == ReplaceOutcome::kReplaced);
   if (written != ReplaceOutcome::kReplaced) {
     count = 0;
     return written == ReplaceOutcome::kAbandoned ? left_alone : FileOutcome::kChanged;
@@ -278,6 +287,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     return FileOutcome::kChanged;
   }
 
+  if (options.undo != nullptr && !options.dry_run) options.undo->KeepOld(path, original, BackupOf(path, options));
   if (!through_cp932) {
     if (options.use_regexp) awk.SetRegExp(options.search);
     if (!options.dry_run && plan.template_sound) {
@@ -295,7 +305,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
             joiner.Finish();
             return true;
           },
-          original, read_as, std::move(held)));
+          original, read_as, std::move(held)), options);
     }
     result = form_new_text();
   }
@@ -304,7 +314,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     if (platform::IsReadOnly(path)) throw platform::EFCreateError(path);
     return FileOutcome::kReplaced;
   }
-  return OutcomeOf(ReplaceContents(path, *result, original, read_as, std::move(held)));
+  return OutcomeOf(ReplaceContents(path, *result, original, read_as, std::move(held)), options);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/summary.h"
+#include "batch/undo_recorder.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
 #include "platform/file_time.h"
@@ -46,7 +47,8 @@ RunReport SetTimeStamps(FileList& list, const TimeOptions& options, const Progre
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
       continue;
     }
-    const platform::File file = platform::File::OpenForWrite(path);
+    platform::File file = platform::File::OpenForWrite(path);
+    if (options.undo != nullptr && file.IsOpen() && !options.dry_run) options.undo->KeepTimes(path, file);
     bool all_set = file.IsOpen() && !refused;
     if (file.IsOpen() && !options.dry_run) {
       // Separate calls, creation, last write, last access, each leaving the other times as they are.

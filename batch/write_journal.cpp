@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "batch/file_copy.h"
+#include "batch/hash64.h"
 #include "platform/dir_search.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -35,31 +36,6 @@ constexpr std::uint64_t kMaxJournalPath = 1 << 20;
 // the writes in place start at offset 0 and go in multiples of this.
 constexpr std::uint64_t kBlockBytes = 4096;
 static_assert(kCopyBufferSize % kBlockBytes == 0, "copies in place go in whole blocks");
-
-// FNV-1a over 64 bits: enough to tell a block or a journal apart from another by accident, which is all
-// that is asked of it (whoever may write the state folder may write the journals anyway).
-class Hash64 {
- public:
-  // Takes more bytes.
-  void Add(std::string_view bytes) {
-    for (const char c : bytes) {
-      value_ ^= static_cast<unsigned char>(c);
-      value_ *= 0x100000001b3ULL;
-    }
-  }
-  // The hash of every byte taken so far.
-  std::uint64_t Value() const { return value_; }
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325ULL;
-};
-
-// Returns the hash of bytes alone.
-std::uint64_t HashOf(std::string_view bytes) {
-  Hash64 hash;
-  hash.Add(bytes);
-  return hash.Value();
-}
 
 // What identifies a journal's file beyond its path, as stored. An inode freed and given to a new file at the
 // same path (ext4 hands out the number just freed) has the same device and number; its generation, where

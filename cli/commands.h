@@ -1,4 +1,4 @@
-// The five commands of zorvan-batch, and what they share: the streams, the console and the point at
+// The commands of zorvan-batch, and what they share: the streams, the console and the point at
 // which a run starts touching files.
 //
 // A command throws for every error; cli::Run turns what it throws into a message and an exit status. What
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "batch/operations.h"
+#include "batch/undo_recorder.h"
 #include "cli/arguments.h"
 #include "cli/run.h"
 
@@ -39,6 +40,7 @@ int RunRename(std::span<const std::string> args, Session& session);
 int RunTouch(std::span<const std::string> args, Session& session);
 int RunWipe(std::span<const std::string> args, Session& session);
 int RunFind(std::span<const std::string> args, Session& session);
+int RunUndo(std::span<const std::string> args, Session& session);
 
 // The progress line of one run, and the callback through which an operation feeds it.
 class RunProgress {
@@ -74,6 +76,28 @@ void RequirePassed(batch::ValidationFailure failure);
 // Throws EUsage when --groups is given without --regex, or with --fuzzy, whose widened characters would be
 // counted among the groups.
 void CheckGroupsOption(const ParsedArgs& parsed, bool use_regexp);
+// Warns on the session's error stream when a run's undo record could not be kept.
+void ReportUndoKept(const batch::UndoKept& kept, Session& session);
+// Keeps the undo record of a command's run once the run ends, also when a failure ends it, and warns then
+// when it could not be kept.
+class UndoAtEnd {
+ public:
+  UndoAtEnd(batch::UndoRecorder& recorder, Session& session) : recorder_(recorder), session_(session) {}
+  UndoAtEnd(const UndoAtEnd&) = delete;
+  UndoAtEnd& operator=(const UndoAtEnd&) = delete;
+  ~UndoAtEnd() {
+    try {
+      ReportUndoKept(recorder_.Finish(), session_);
+    } catch (const std::exception&) {
+      // The run's own report matters more than its record.
+    }
+  }
+
+ private:
+  batch::UndoRecorder& recorder_;
+  Session& session_;
+};
+
 // Returns the status of a run that ended with this report.
 int StatusOf(const batch::RunReport& report);
 

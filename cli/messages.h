@@ -17,6 +17,7 @@ inline constexpr char kProgramHelp[] =
     "  touch     タイムスタンプを設定する（タイムスタンプ）\n"
     "  wipe      ファイルを上書きしてから削除する（危険な機能）\n"
     "  find      置換で置き換えられる箇所を表示する（ファイルは変更しません）\n"
+    "  undo      replace、rename、touch の実行を元に戻す\n"
     "\n"
     "PATH はファイルかフォルダです。フォルダはドロップした時と同じく 100 階層まで検索し、\n"
     "--ext EXT があればその拡張子のファイルだけを登録します。同じパスは一度だけ登録します。\n"
@@ -86,7 +87,10 @@ inline constexpr char kReplaceHelp[] =
     "これらの残したファイルは失敗に数えません。\n"
     "\n"
     "終了ステータス: 0 すべてのファイルを処理したか、上のとおり意図して残した。1 開けないか書き込めない\n"
-    "ファイルがあった、または存在しない PATH があった（ほかの PATH は処理する）。2 何も変更していない。\n";
+    "ファイルがあった、または存在しない PATH があった（ほかの PATH は処理する）。2 何も変更していない。\n"
+    "\n"
+    "置換したファイルの元の内容（バックアップを作った時はその場所）を記録するので、\n"
+    "zorvan-batch undo で元に戻せます（--dry-run は記録しません）。\n";
 
 // The help page of `rename`.
 inline constexpr char kRenameHelp[] =
@@ -109,7 +113,9 @@ inline constexpr char kRenameHelp[] =
     "--prefix と --new-ext の少なくとも一方が必要です。\n"
     "--digits を指定しないときは番号の下 3 桁だけを使うため、1000 番目から番号が重なります。\n"
     "新しい名前が既にあるファイルや他のファイルと重なる名前が一つでもあれば、\n"
-    "何も変更せずにそれらをすべて表示し、終了ステータスは 2 になります。\n";
+    "何も変更せずにそれらをすべて表示し、終了ステータスは 2 になります。\n"
+    "\n"
+    "元の名前を記録するので、zorvan-batch undo で元に戻せます（--dry-run は記録しません）。\n";
 
 // The help page of `touch`.
 inline constexpr char kTouchHelp[] =
@@ -124,13 +130,16 @@ inline constexpr char kTouchHelp[] =
     "  --help           この説明を表示する\n"
     "\n"
     "TIME はローカル時刻で「YYYY-MM-DD HH:MM:SS」と書きます（例: \"2024-03-01 12:34:56\"）。\n"
-    "少なくとも一つの日時が必要です。\n";
+    "少なくとも一つの日時が必要です。\n"
+    "\n"
+    "元の日時を記録するので、zorvan-batch undo で元に戻せます。\n";
 
 // The help page of `wipe`.
 inline constexpr char kWipeHelp[] =
     "使い方: zorvan-batch wipe [OPTION]... PATH...\n"
     "ファイルを適当なデータで上書きしてから削除します。\n"
     "これで削除したファイルは復旧不可能になります。ご利用は計画的に。\n"
+    "ファイルの内容は記録しないため、zorvan-batch undo でも元に戻せません。\n"
     "\n"
     "  --yes            確認せずに削除する（端末から実行しない時は必須）\n"
     "  --ext EXT        拡張子が EXT のファイルだけを登録する（何度でも、コンマ区切りでも指定できる）\n"
@@ -174,6 +183,42 @@ inline constexpr char kFindHelp[] =
     "\" と \\ を \\\" と \\\\ と書いて表示します（-0 の時はそのまま）。\n"
     "\n"
     "読み込めなかったファイルは標準エラー出力に表示し、終了ステータスは 1 になります。\n";
+
+// The help page of `undo`.
+inline constexpr char kUndoHelp[] =
+    "使い方: zorvan-batch undo [RUN]\n"
+    "       zorvan-batch undo --list\n"
+    "replace、rename、touch の実行（ウィンドウでの実行も）を元に戻します。RUN を省くと最後の実行を、\n"
+    "RUN を指定するとその番号の実行を元に戻します。\n"
+    "\n"
+    "  --list   記録してある実行を、新しい順に番号、日時、操作、ファイル数で表示する\n"
+    "  --help   この説明を表示する\n"
+    "\n"
+    "置換したファイルは元の内容に（バックアップを作った時は、そのバックアップがまだ元の内容の\n"
+    "場合だけ、そこから）、名前を変えたファイルは元の名前に、日時を設定したファイルは元の日時に戻します。\n"
+    "その実行の後に変更されたファイル（大きさ、最終更新日時、内容のどれかが違うもの）は戻さずに\n"
+    "名前を表示し、残りのファイルを戻します。その時の終了ステータスは 1 です。\n"
+    "元に戻すことも一つの実行として記録されるので、もう一度 undo を実行すればやり直せます。\n"
+    "\n"
+    "記録は最近の 20 回分、合わせて 256 MiB までを残し、超えた分は古いものから消します。\n"
+    "元の内容が 256 MiB を超える実行は記録しません。wipe は記録せず、元に戻せません。\n"
+    "記録はユーザーの状態フォルダ（$XDG_STATE_HOME/zorvan/undo、既定は ~/.local/state/zorvan/undo）に\n"
+    "本人だけが読み書きできるように置きます。壊れた記録は使わず、何も変更しません。\n";
+
+// The heading of `undo --list`.
+inline constexpr char kUndoListHeading[] = "番号  日時                 操作     ファイル数";
+// What `undo --list` shows for a damaged record.
+inline constexpr char kUndoListDamaged[] = "（記録が壊れています）";
+// RUN is not a run number; %s is the text.
+inline constexpr char kBadRun[] = "RUN には実行の番号を指定してください: %s";
+// More operands than the command takes; %s is the first one too many.
+inline constexpr char kUnexpectedArgument[] = "余分な引数があります: %s";
+// The run changed more old text than the undo store keeps.
+inline constexpr char kUndoTooLarge[] =
+    "警告: 元の内容が 256 MiB を超えるため、この実行は記録しませんでした（undo で元に戻せません）";
+// The undo store could not be written.
+inline constexpr char kUndoNotKept[] =
+    "警告: 状態フォルダに記録を書けなかったため、この実行は undo で元に戻せません";
 
 // The line that follows every usage error.
 inline constexpr char kSeeHelp[] = "使い方は zorvan-batch --help で表示できます。";

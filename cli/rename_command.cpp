@@ -90,6 +90,9 @@ int RunRename(std::span<const std::string> args, Session& session) {
     throw ERefused(msg::kRenameClashes);
   }
 
+  batch::UndoRecorder undo(batch::UndoOperation::kRename);
+  if (!options.dry_run) options.undo = &undo;
+  const UndoAtEnd keep_undo(undo, session);
   RunProgress progress(session);
   session.run_started = true;
   const batch::RenameReport report = batch::RenameFiles(list, options, progress.Callback());

@@ -130,6 +130,9 @@ int RunReplace(std::span<const std::string> args, Session& session) {
     }
   }
 
+  batch::UndoRecorder undo(batch::UndoOperation::kReplace);
+  if (!options.dry_run) options.undo = &undo;
+  const UndoAtEnd keep_undo(undo, session);
   RunProgress progress(session);
   session.run_started = true;
   const batch::ReplaceReport report = batch::ReplaceText(list, options, awk, progress.Callback());

@@ -23,6 +23,7 @@ struct CommandEntry {
 
 constexpr CommandEntry kCommands[] = {
     {"replace", RunReplace}, {"rename", RunRename}, {"touch", RunTouch}, {"wipe", RunWipe}, {"find", RunFind},
+    {"undo", RunUndo},
 };
 
 // Runs the command line; throws for every error.

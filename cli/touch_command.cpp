@@ -41,6 +41,9 @@ int RunTouch(std::span<const std::string> args, Session& session) {
   batch::FileList list = BuildFileList(parsed.operands, ChoiceOf(parsed), session.err, path_missing);
   RequirePassed(batch::CheckTimeInput(list, options));
 
+  batch::UndoRecorder undo(batch::UndoOperation::kTimeStamps);
+  options.undo = &undo;
+  const UndoAtEnd keep_undo(undo, session);
   RunProgress progress(session);
   session.run_started = true;
   const batch::RunReport report = batch::SetTimeStamps(list, options, progress.Callback());

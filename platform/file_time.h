@@ -61,4 +61,8 @@ HandedFileTimes LastHandedFileTimes();
 // Returns the times of the file at path (links followed), or nullopt when they cannot be read.
 std::optional<FileTimes> GetFileTimes(const std::string& path);
 
+// Returns the local moment of a UTC file time by the time-zone rules in force on it; nullopt when the
+// system cannot convert it.
+std::optional<LocalDateTime> UtcToLocal(std::int64_t ns);
+
 }  // namespace platform

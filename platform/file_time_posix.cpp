@@ -98,4 +98,12 @@ std::optional<FileTimes> GetFileTimes(const std::string& path) {
   return times;
 }
 
+std::optional<LocalDateTime> UtcToLocal(std::int64_t ns) {
+  const timespec ts = ToTimespec(ns);
+  std::tm tm{};
+  if (localtime_r(&ts.tv_sec, &tm) == nullptr) return std::nullopt;
+  return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                       tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 1'000'000)};
+}
+
 }  // namespace platform

@@ -84,4 +84,17 @@ std::optional<FileTimes> GetFileTimes(const std::string& path) {
   return times;
 }
 
+std::optional<LocalDateTime> UtcToLocal(std::int64_t ns) {
+  const std::optional<FILETIME> file_time = win32::ToFileTime(ns);
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  // The current time zone's rules for that year, as TzSpecificLocalTimeToSystemTime reads them back.
+  if (!file_time || !FileTimeToSystemTime(&*file_time, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    return std::nullopt;
+  }
+  return LocalDateTime{local.wYear,   local.wMonth,  local.wDay,         local.wHour,
+                       local.wMinute, local.wSecond, local.wMilliseconds};
+}
+
 }  // namespace platform

@@ -39,18 +39,23 @@ bool IsPrivateFolder(const std::string& path) {
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-}  // namespace
-
-std::string PendingWritesFolder(bool create) {
+// Returns the folder named leaf in the program's state folder; see PendingWritesFolder.
+std::string StateFolder(const char* leaf, bool create) {
   const std::string home = StateHome();
   if (home.empty()) return "";
   const std::string zorvan = home + "/zorvan";
-  const std::string pending = zorvan + "/pending";
+  const std::string pending = zorvan + "/" + leaf;
   if (create) {
     if (!MakeFolders(home) || !PreparePrivateFolder(zorvan) || !PreparePrivateFolder(pending)) return "";
     return pending;
   }
   return IsPrivateFolder(zorvan) && IsPrivateFolder(pending) ? pending : "";
 }
+
+}  // namespace
+
+std::string PendingWritesFolder(bool create) { return StateFolder("pending", create); }
+
+std::string UndoRecordsFolder(bool create) { return StateFolder("undo", create); }
 
 }  // namespace platform

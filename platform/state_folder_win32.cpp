@@ -30,19 +30,24 @@ bool IsPlainFolder(const std::string& path) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-}  // namespace
-
-std::string PendingWritesFolder(bool create) {
+// Returns the folder named leaf in the program's state folder; see PendingWritesFolder.
+std::string StateFolder(const char* leaf, bool create) {
   const std::string home = LocalAppData();
   // Only a full path: one relative to the current folder names a different place in every run.
   if (home.size() < 3 || !(home[1] == ':' || (home[0] == '\\' && home[1] == '\\'))) return "";
   const std::string zorvan = home + "\\Zorvan";
-  const std::string pending = zorvan + "\\pending";
+  const std::string pending = zorvan + "\\" + leaf;
   if (create) {
     if (!IsPlainFolder(home) || !PreparePrivateFolder(zorvan) || !PreparePrivateFolder(pending)) return "";
     return pending;
   }
   return IsPlainFolder(zorvan) && IsPlainFolder(pending) ? pending : "";
 }
+
+}  // namespace
+
+std::string PendingWritesFolder(bool create) { return StateFolder("pending", create); }
+
+std::string UndoRecordsFolder(bool create) { return StateFolder("undo", create); }
 
 }  // namespace platform

@@ -1,0 +1,409 @@
+// Undo records: writing one beside and putting it in place, reading the store, keeping it within bounds.
+#include "batch/undo_record.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "batch/file_copy.h"
+#include "batch/hash64.h"
+#include "platform/dir_search.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/state_folder.h"
+#include "platform/temp_file.h"
+#include "platform/write_back.h"
+
+namespace batch {
+
+namespace {
+
+// The first bytes of every record.
+constexpr char kMagic[8] = {'Z', 'R', 'V', 'U', 'N', 'D', 'O', '\0'};
+// The layout this program writes and reads.
+constexpr std::uint32_t kVersion = 1;
+// The bytes of the header.
+constexpr std::size_t kHeaderBytes = 56;
+// Where the checksum stands in the header.
+constexpr std::size_t kChecksumAt = 48;
+// Records are written under this prefix and renamed once complete.
+constexpr char kWorkingPrefix[] = "t-";
+// The prefix of complete records.
+constexpr char kRecordPrefix[] = "r-";
+// Strings and indexes longer than this are no record's: it is damaged.
+constexpr std::uint64_t kMaxIndexBytes = 1ULL << 30;
+
+// Appends value to out as little-endian bytes.
+template <typename T>
+void Put(std::string& out, T value) {
+  auto bits = static_cast<std::uint64_t>(value);
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    out += static_cast<char>(bits & 0xff);
+    bits >>= 8;
+  }
+}
+
+// Appends a string as its length and its bytes.
+void PutString(std::string& out, const std::string& text) {
+  Put<std::uint64_t>(out, text.size());
+  out += text;
+}
+
+// Reads the values of a header or an index, each read failing once the bytes run out.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+  // Reads the next value; returns false when the bytes end first.
+  template <typename T>
+  bool Get(T& value) {
+    if (bytes_.size() - at_ < sizeof(T)) return false;
+    std::uint64_t bits = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;) bits = bits << 8 | static_cast<unsigned char>(bytes_[at_ + i]);
+    at_ += sizeof(T);
+    value = static_cast<T>(bits);
+    return true;
+  }
+  // Reads the next string.
+  bool GetString(std::string& text) {
+    std::uint64_t size = 0;
+    if (!Get(size) || size > bytes_.size() - at_) return false;
+    text.assign(bytes_.substr(at_, size));
+    at_ += size;
+    return true;
+  }
+  // Returns true when every byte was read.
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// Returns the index's bytes for entries.
+std::string EncodeIndex(const std::vector<UndoEntry>& entries) {
+  std::string out;
+  for (const UndoEntry& entry : entries) {
+    Put<std::uint32_t>(out, static_cast<std::uint32_t>(entry.kind));
+    PutString(out, entry.path);
+    Put<std::int64_t>(out, entry.left.size);
+    Put<std::int64_t>(out, entry.left.modified_ns);
+    Put<std::uint64_t>(out, entry.left.hash);
+    switch (entry.kind) {
+      case UndoEntryKind::kContent:
+        PutString(out, entry.backup);
+        Put<std::uint64_t>(out, entry.old_at);
+        Put<std::uint64_t>(out, entry.old_size);
+        Put<std::uint64_t>(out, entry.old_hash);
+        break;
+      case UndoEntryKind::kName:
+        PutString(out, entry.old_path);
+        break;
+      case UndoEntryKind::kTimes:
+        Put<std::int64_t>(out, entry.old_modified_ns);
+        Put<std::int64_t>(out, entry.old_accessed_ns);
+        Put<std::uint8_t>(out, entry.old_created_ns.has_value() ? 1 : 0);
+        Put<std::int64_t>(out, entry.old_created_ns.value_or(0));
+        break;
+    }
+  }
+  return out;
+}
+
+// Reads count entries from index; returns false when the index is not exactly that.
+bool DecodeIndex(std::string_view index, std::uint64_t count, std::vector<UndoEntry>& entries) {
+  Cursor in(index);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    UndoEntry entry;
+    std::uint32_t kind = 0;
+    if (!in.Get(kind) || !in.GetString(entry.path) || !in.Get(entry.left.size) ||
+        !in.Get(entry.left.modified_ns) || !in.Get(entry.left.hash)) {
+      return false;
+    }
+    entry.kind = static_cast<UndoEntryKind>(kind);
+    switch (entry.kind) {
+      case UndoEntryKind::kContent:
+        if (!in.GetString(entry.backup) || !in.Get(entry.old_at) || !in.Get(entry.old_size) ||
+            !in.Get(entry.old_hash)) {
+          return false;
+        }
+        break;
+      case UndoEntryKind::kName:
+        if (!in.GetString(entry.old_path)) return false;
+        break;
+      case UndoEntryKind::kTimes: {
+        std::uint8_t has_created = 0;
+        std::int64_t created = 0;
+        if (!in.Get(entry.old_modified_ns) || !in.Get(entry.old_accessed_ns) || !in.Get(has_created) ||
+            !in.Get(created)) {
+          return false;
+        }
+        if (has_created != 0) entry.old_created_ns = created;
+        break;
+      }
+      default:
+        return false;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return in.AtEnd();
+}
+
+// Returns the header's bytes.
+std::string EncodeHeader(UndoOperation operation, std::int64_t time_ns, std::uint64_t entries,
+                         std::uint64_t index_at, std::uint64_t index_size, std::uint64_t checksum) {
+  std::string out(kMagic, sizeof kMagic);
+  Put<std::uint32_t>(out, kVersion);
+  Put<std::uint32_t>(out, static_cast<std::uint32_t>(operation));
+  Put<std::int64_t>(out, time_ns);
+  Put<std::uint64_t>(out, entries);
+  Put<std::uint64_t>(out, index_at);
+  Put<std::uint64_t>(out, index_size);
+  Put<std::uint64_t>(out, checksum);
+  return out;
+}
+
+// Returns the checksum of a record whose header (checksum field whatever) and index are these.
+std::uint64_t ChecksumOf(std::string header, std::string_view index) {
+  std::fill(header.begin() + kChecksumAt, header.end(), '\0');
+  Hash64 hash;
+  hash.Add(header);
+  hash.Add(index);
+  return hash.Value();
+}
+
+// Returns the run number of a record's name, or nullopt for another name.
+std::optional<std::uint64_t> NumberOf(const std::string& name) {
+  const std::size_t prefix = std::strlen(kRecordPrefix);
+  if (name.size() != prefix + 10 || name.compare(0, prefix, kRecordPrefix) != 0) return std::nullopt;
+  std::uint64_t number = 0;
+  for (std::size_t i = prefix; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+  }
+  return number;
+}
+
+// Returns the file name of run number.
+std::string NameOf(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  digits.insert(0, 10 - std::min<std::size_t>(10, digits.size()), '0');
+  return kRecordPrefix + digits;
+}
+
+// The complete records of folder by number, oldest first.
+std::vector<std::pair<std::uint64_t, std::string>> RecordNames(const std::string& folder) {
+  std::vector<std::pair<std::uint64_t, std::string>> names;
+  for (const platform::FindEntry& entry : platform::FindEntries(folder, std::string(kRecordPrefix) + "*")) {
+    if (entry.is_directory || entry.is_symlink) continue;
+    if (const auto number = NumberOf(entry.name)) names.emplace_back(*number, folder + "/" + entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Reads the record at path; a record that does not read back whole is returned damaged.
+UndoRecord ReadRecord(std::uint64_t number, const std::string& path) {
+  UndoRecord record;
+  record.number = number;
+  record.path = path;
+  record.damaged = true;
+  try {
+    platform::File file = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+    std::string header(kHeaderBytes, '\0');
+    if (file.ReadAt(header.data(), header.size(), 0) != header.size()) return record;
+    Cursor in(header);
+    char magic[sizeof kMagic];
+    for (char& c : magic) in.Get(c);
+    std::uint32_t version = 0;
+    std::uint32_t operation = 0;
+    std::uint64_t count = 0;
+    std::uint64_t index_at = 0;
+    std::uint64_t index_size = 0;
+    std::uint64_t checksum = 0;
+    in.Get(version);
+    in.Get(operation);
+    in.Get(record.time_ns);
+    in.Get(count);
+    in.Get(index_at);
+    in.Get(index_size);
+    in.Get(checksum);
+    const auto size = static_cast<std::uint64_t>(file.StatusAtOpen().size);
+    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0 || version != kVersion || index_size > kMaxIndexBytes ||
+        index_at < kHeaderBytes || index_at > size || size - index_at != index_size || operation < 1 ||
+        operation > 4) {
+      return record;
+    }
+    std::string index(index_size, '\0');
+    if (file.ReadAt(index.data(), index.size(), static_cast<std::int64_t>(index_at)) != index.size()) {
+      return record;
+    }
+    if (ChecksumOf(header, index) != checksum || !DecodeIndex(index, count, record.entries)) {
+      record.entries.clear();
+      return record;
+    }
+    record.operation = static_cast<UndoOperation>(operation);
+    record.damaged = false;
+  } catch (const platform::EFOpenError&) {
+  } catch (const platform::EReadError&) {
+  }
+  return record;
+}
+
+// Drops the oldest records of folder until at most kUndoMaxRuns remain within kUndoMaxBytes, and the
+// working files that no run holds any more (left by a killed run).
+void TrimStore(const std::string& folder) {
+  const auto names = RecordNames(folder);
+  std::uint64_t bytes = 0;
+  std::size_t kept = 0;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const auto status = platform::StatusOf(it->second, false);
+    const std::uint64_t size = status ? static_cast<std::uint64_t>(status->size) : 0;
+    if (kept < kUndoMaxRuns && bytes + size <= kUndoMaxBytes) {
+      bytes += size;
+      ++kept;
+    } else {
+      platform::RemoveEntry(it->second);
+    }
+  }
+  for (const platform::FindEntry& entry : platform::FindEntries(folder, std::string(kWorkingPrefix) + "*")) {
+    if (entry.is_directory) continue;
+    const std::string path = folder + "/" + entry.name;
+    // A running recorder holds its working file with no sharing; one that nobody holds is a killed run's.
+    try {
+      platform::File unheld = platform::File::OpenRead(path, platform::ShareMode::kNoShare);
+      unheld = platform::File();
+      platform::RemoveEntry(path);
+    } catch (const platform::EFOpenError&) {
+    }
+  }
+  platform::FlushFolder(folder);
+}
+
+}  // namespace
+
+struct UndoRecordWriter::Impl {
+  std::string folder;      // the store
+  platform::TempFile temp;  // the record under its working name
+};
+
+UndoRecordWriter::UndoRecordWriter() = default;
+UndoRecordWriter::~UndoRecordWriter() = default;
+UndoRecordWriter::UndoRecordWriter(UndoRecordWriter&&) noexcept = default;
+UndoRecordWriter& UndoRecordWriter::operator=(UndoRecordWriter&&) noexcept = default;
+
+bool UndoRecordWriter::Open() {
+  if (failed_ || too_large_) return false;
+  if (impl_) return true;
+  impl_ = std::make_unique<Impl>();
+  impl_->folder = platform::UndoRecordsFolder(true);
+  if (!impl_->folder.empty()) impl_->temp = platform::TempFile::InFolder(impl_->folder, kWorkingPrefix);
+  if (!impl_->temp.IsOpen()) {
+    Fail();
+    return false;
+  }
+  try {
+    impl_->temp.file().Write(std::string(kHeaderBytes, '\0'));
+  } catch (const platform::EWriteError&) {
+    Fail();
+    return false;
+  }
+  end_ = kHeaderBytes;
+  return true;
+}
+
+void UndoRecordWriter::Fail() {
+  failed_ = true;
+  impl_.reset();
+}
+
+void UndoRecordWriter::Append(std::string_view bytes) {
+  if (!Open()) return;
+  if (end_ + bytes.size() > kUndoMaxBytes) {
+    too_large_ = true;
+    impl_.reset();
+    return;
+  }
+  try {
+    impl_->temp.file().Write(bytes);
+    end_ += bytes.size();
+  } catch (const platform::EWriteError&) {
+    Fail();
+  }
+}
+
+void UndoRecordWriter::CutBack(std::uint64_t at) {
+  if (!impl_ || at >= end_) return;
+  try {
+    impl_->temp.file().Truncate(static_cast<std::int64_t>(at));
+    impl_->temp.file().Seek(static_cast<std::int64_t>(at));
+    end_ = at;
+  } catch (const platform::EWriteError&) {
+    Fail();
+  } catch (const platform::EReadError&) {
+    Fail();
+  }
+}
+
+std::optional<std::uint64_t> UndoRecordWriter::Commit(UndoOperation operation,
+                                                       const std::vector<UndoEntry>& entries) {
+  if (entries.empty() || !Open()) return std::nullopt;
+  const std::string index = EncodeIndex(entries);
+  if (end_ + index.size() > kUndoMaxBytes) {
+    too_large_ = true;
+    impl_.reset();
+    return std::nullopt;
+  }
+  try {
+    platform::File& file = impl_->temp.file();
+    const std::uint64_t index_at = end_;
+    file.Write(index);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    std::string header = EncodeHeader(operation, now, entries.size(), index_at, index.size(), 0);
+    header = EncodeHeader(operation, now, entries.size(), index_at, index.size(), ChecksumOf(header, index));
+    file.WriteAt(header, 0);
+    file.Sync();
+    // Two runs ending together may pick the same number; the second takes the next.
+    const auto names = RecordNames(impl_->folder);
+    std::uint64_t number = names.empty() ? 1 : names.back().first + 1;
+    for (int tries = 0; tries < 100; ++tries, ++number) {
+      if (impl_->temp.RenameNoReplace(impl_->folder + "/" + NameOf(number))) {
+        const std::string folder = impl_->folder;
+        impl_.reset();
+        platform::FlushFolder(folder);
+        TrimStore(folder);
+        return number;
+      }
+    }
+  } catch (const platform::EWriteError&) {
+  } catch (const platform::EReadError&) {
+  }
+  Fail();
+  return std::nullopt;
+}
+
+std::vector<UndoRecord> ListUndoRecords() {
+  std::vector<UndoRecord> records;
+  const std::string folder = platform::UndoRecordsFolder(false);
+  if (folder.empty()) return records;
+  const auto names = RecordNames(folder);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) records.push_back(ReadRecord(it->first, it->second));
+  return records;
+}
+
+std::optional<std::uint64_t> HashRange(platform::File& file, std::uint64_t at, std::uint64_t size) {
+  Hash64 hash;
+  std::string buffer(kCopyBufferSize, '\0');
+  while (size > 0) {
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size));
+    const std::size_t got = file.ReadAt(buffer.data(), part, static_cast<std::int64_t>(at));
+    if (got != part) return std::nullopt;
+    hash.Add(std::string_view(buffer.data(), got));
+    at += got;
+    size -= got;
+  }
+  return hash.Value();
+}
+
+}  // namespace batch
