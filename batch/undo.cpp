@@ -97,7 +97,7 @@ Restored RestoreContent(const UndoEntry& entry, platform::File& record, UndoReco
   return Restored::kFailed;
 }
 
-// Gives the file of entry its old name back, never over another file.
+// Gives the file of entry its old name and times back, never over another file.
 Restored RestoreName(const UndoEntry& entry, UndoRecorder& recorder) {
   const std::optional<platform::FileStatus> status = platform::StatusOf(entry.path, false);
   if (!status || status->kind != platform::FileKind::kRegular) return Restored::kChanged;
@@ -111,6 +111,9 @@ Restored RestoreName(const UndoEntry& entry, UndoRecorder& recorder) {
     return Restored::kFailed;
   }
   recorder.Renamed(entry.path, entry.old_path);
+  // The run's copy took new times; the file gets those it had under its old name.
+  const platform::File file = platform::File::OpenForWrite(entry.old_path);
+  if (!platform::SetFileTimes(file, entry.old_modified_ns, entry.old_accessed_ns)) return Restored::kFailed;
   return Restored::kDone;
 }
 

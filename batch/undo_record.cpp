@@ -97,6 +97,8 @@ std::string EncodeIndex(const std::vector<UndoEntry>& entries) {
         break;
       case UndoEntryKind::kName:
         PutString(out, entry.old_path);
+        Put<std::int64_t>(out, entry.old_modified_ns);
+        Put<std::int64_t>(out, entry.old_accessed_ns);
         break;
       case UndoEntryKind::kTimes:
         Put<std::int64_t>(out, entry.old_modified_ns);
@@ -128,7 +130,9 @@ bool DecodeIndex(std::string_view index, std::uint64_t count, std::vector<UndoEn
         }
         break;
       case UndoEntryKind::kName:
-        if (!in.GetString(entry.old_path)) return false;
+        if (!in.GetString(entry.old_path) || !in.Get(entry.old_modified_ns) || !in.Get(entry.old_accessed_ns)) {
+          return false;
+        }
         break;
       case UndoEntryKind::kTimes: {
         std::uint8_t has_created = 0;

@@ -10,7 +10,7 @@
 //   old texts, one after the other, as the run replaced them
 //   index    one entry per file changed: kind (u32), path, the state the run left it in (size, modification
 //            time, Hash64 of the content), then by kind: the old text (backup path or "", offset, size,
-//            Hash64), the old path, or the old times. Strings are a u64 length and their bytes.
+//            Hash64), the old path and times, or the old times. Strings are a u64 length and their bytes.
 // The old texts are not covered by the checksum but each by its own hash, checked before it is used; so a
 // list of the runs reads only headers and indexes.
 //
@@ -71,8 +71,8 @@ struct UndoEntry {
   std::uint64_t old_size = 0;  // kContent: the old text's bytes
   std::uint64_t old_hash = 0;  // kContent: its Hash64
   std::string old_path;        // kName: the path before
-  std::int64_t old_modified_ns = 0;           // kTimes: last-write time before
-  std::int64_t old_accessed_ns = 0;           // kTimes: last-access time before
+  std::int64_t old_modified_ns = 0;           // kTimes, kName: last-write time before
+  std::int64_t old_accessed_ns = 0;           // kTimes, kName: last-access time before
   std::optional<std::int64_t> old_created_ns;  // kTimes: creation time before, where known
 };
 

@@ -76,11 +76,16 @@ void UndoRecorder::Written(bool written) {
 void UndoRecorder::Renamed(const std::string& old_path, const std::string& new_path) {
   const std::optional<std::uint64_t> hash = HashOfFile(new_path);
   if (!hash) return;
+  std::optional<platform::FileTimes> times = platform::GetFileTimes(old_path);
+  if (!times) times = platform::GetFileTimes(new_path);
+  if (!times) return;
   UndoEntry entry;
   entry.kind = UndoEntryKind::kName;
   entry.path = new_path;
   entry.old_path = old_path;
   entry.left.hash = *hash;
+  entry.old_modified_ns = times->modified_ns;
+  entry.old_accessed_ns = times->accessed_ns;
   entries_.push_back(std::move(entry));
 }
 

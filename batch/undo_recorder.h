@@ -40,7 +40,8 @@ class UndoRecorder {
   // Ends the file of the last KeepOld: it was written (true) and is hashed as it is now, or it was left as
   // it was (false) and its old text goes.
   void Written(bool written);
-  // Notes that the file old_path now stands at new_path, its contents unchanged.
+  // Notes that the file old_path now stands at new_path, its contents unchanged, and the times of old_path
+  // (of new_path when old_path is gone already), which a copy under the new name does not keep.
   void Renamed(const std::string& old_path, const std::string& new_path);
   // Notes the times of the file at path, open in file (readable), before the run sets them; the reading
   // of the content leaves its last-access time as it was.

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "tests/support/disk_util.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +34,26 @@ class PrivateStateHome : public testing::Environment {
 
  private:
   std::unique_ptr<TempDir> dir_;
+};
+
+// Points the state folder's base at a fresh temporary folder of its own while it lives, and back at what it
+// was afterwards: for tests that need a store nobody else has written into.
+class ScopedStateHome {
+ public:
+  ScopedStateHome() {
+    if (const char* old = std::getenv(PrivateStateHome::kVariable)) old_ = old;
+    SetEnvironment(PrivateStateHome::kVariable, dir_.path().c_str());
+  }
+  ~ScopedStateHome() { SetEnvironment(PrivateStateHome::kVariable, old_ ? old_->c_str() : nullptr); }
+  ScopedStateHome(const ScopedStateHome&) = delete;
+  ScopedStateHome& operator=(const ScopedStateHome&) = delete;
+
+  // The folder that stands for the state folder's base.
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> old_;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/messages.h"
+#include "batch/operations.h"
+#include "batch/undo.h"
+#include "platform/file.h"
+#include "platform/file_info.h"
+#include "platform/file_time.h"
+#include "platform/state_folder.h"
+#include "regex/regex.h"
+#include "tests/support/disk_util.h"
+#include "tests/support/state_home.h"
+#include "tests/support/temp_dir.h"
+
+namespace batch {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+// A replacement of "abc" by "XYZ" over paths, recorded; returns the record's number.
+std::optional<std::uint64_t> RecordedReplace(const std::vector<std::string>& paths, bool backup) {
+  FileList list(paths.begin(), paths.end());
+  ReplaceOptions options;
+  options.search = "abc";
+  options.replacement = "XYZ";
+  options.backup = backup;
+  UndoRecorder undo(UndoOperation::kReplace);
+  options.undo = &undo;
+  regex::TAWKStr awk;
+  ReplaceText(list, options, awk);
+  return undo.Finish().number;
+}
+
+// Returns the last-write time of path.
+std::int64_t ModifiedOf(const std::string& path) { return platform::GetFileTimes(path)->modified_ns; }
+
+// Sets the last-write time of path.
+void SetModified(const std::string& path, std::int64_t ns) {
+  const platform::File file = platform::File::OpenForWrite(path);
+  ASSERT_TRUE(platform::SetFileTimes(file, ns, std::nullopt));
+}
+
+// Returns the record files of the store.
+std::vector<UndoRecord> Records() { return ListUndoRecords(); }
+
+TEST(Undo, GivesReplacedFilesTheirOldTextBackWithOrWithoutBackup) {
+  // A large file goes piece by piece and keeps its old text from the open file, not from memory.
+  std::string large;
+  while (large.size() < (3u << 20)) large += "line abc \x83\x5c abc\r\nlone\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool backup;
+  };
+  const Case cases[] = {{"small, no backup", "abc\r\nx abc\ny", false},
+                        {"small, backup", "abc\rabc", true},
+                        {"large, no backup", large, false},
+                        {"large, backup", large, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedStateHome home;
+    TempDir dir;
+    const std::string path = dir / "a.txt";
+    const std::string other = dir / "b.txt";
+    WriteFile(path, c.text);
+    WriteFile(other, "abc");
+    ASSERT_TRUE(RecordedReplace({path, other}, c.backup));
+    ASSERT_NE(ReadFile(path), c.text);
+    const UndoReport report = UndoRun(std::nullopt);
+    EXPECT_EQ(report.summary, msg::kUndoDone);
+    EXPECT_TRUE(report.all_done);
+    EXPECT_EQ(report.restored, 2u);
+    EXPECT_EQ(ReadFile(path), c.text);
+    EXPECT_EQ(ReadFile(other), "abc");
+  }
+}
+
+TEST(Undo, GivesRenamedFilesTheirOldNamesBack) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  WriteFile(dir / "b.txt", "bee");
+  WriteFile(dir / "x000.txt.old", "");
+  WriteFile(dir / "a.txt", "ay");
+  SetModified(dir / "a.txt", 1'400'000'000 * kSecond);
+  // b takes a name that a frees first: the undo must give a's old name back before b's.
+  FileList list = {dir / "b.txt", dir / "a.txt"};
+  RenameOptions options;
+  options.rename_file = true;
+  options.prefix = "a";
+  options.order = RenameOrder::kName;
+  options.digits = 0;
+  options.cut_to_digits = false;
+  UndoRecorder undo(UndoOperation::kRename);
+  options.undo = &undo;
+  RenameFiles(list, options);
+  ASSERT_TRUE(undo.Finish().number);
+  ASSERT_EQ(ReadFile(dir / "a000.txt"), "ay");
+  ASSERT_EQ(ReadFile(dir / "a001.txt"), "bee");
+
+  const UndoReport report = UndoRun(std::nullopt);
+  EXPECT_TRUE(report.all_done) << report.summary;
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "ay");
+  EXPECT_EQ(ReadFile(dir / "b.txt"), "bee");
+  // The copy under the new name had new times; the old name gets the old ones.
+  EXPECT_EQ(ModifiedOf(dir / "a.txt"), 1'400'000'000 * kSecond);
+  EXPECT_FALSE(testsupport::EntryExists(dir / "a000.txt"));
+  EXPECT_FALSE(testsupport::EntryExists(dir / "a001.txt"));
+}
+
+TEST(Undo, GivesTimedFilesTheirOldTimesBack) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  WriteFile(path, "text");
+  SetModified(path, 1'600'000'000 * kSecond + 123'000'000);
+  const std::int64_t before = ModifiedOf(path);
+  FileList list = {path};
+  TimeOptions options;
+  options.modified = platform::LocalDateTime{2020, 1, 2, 3, 4, 5, 0};
+  UndoRecorder undo(UndoOperation::kTimeStamps);
+  options.undo = &undo;
+  SetTimeStamps(list, options);
+  ASSERT_TRUE(undo.Finish().number);
+  ASSERT_NE(ModifiedOf(path), before);
+
+  EXPECT_TRUE(UndoRun(std::nullopt).all_done);
+  EXPECT_EQ(ModifiedOf(path), before);
+  EXPECT_EQ(ReadFile(path), "text");
+}
+
+TEST(Undo, NamesFilesChangedSinceAndRestoresTheRest) {
+  // Each change is one that a check of size or time alone would miss, or the reverse.
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"appended", [](const std::string& path) { WriteFile(path, ReadFile(path) + "more"); }},
+      {"same size, same time", [](const std::string& path) {
+         const std::int64_t modified = ModifiedOf(path);
+         WriteFile(path, "XYZ!");
+         SetModified(path, modified);
+       }},
+      {"touched only", [](const std::string& path) { SetModified(path, 1'500'000'000 * kSecond); }},
+      {"removed", [](const std::string& path) { platform::DeleteFile(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedStateHome home;
+    TempDir dir;
+    const std::string changed = dir / "changed.txt";
+    const std::string kept = dir / "kept.txt";
+    WriteFile(changed, "abc!");
+    WriteFile(kept, "abc");
+    ASSERT_TRUE(RecordedReplace({changed, kept}, false));
+    const std::optional<std::string> left =
+        testsupport::EntryExists(changed) ? std::optional(ReadFile(changed)) : std::nullopt;
+    c.change(changed);
+    const std::optional<std::string> now =
+        testsupport::EntryExists(changed) ? std::optional(ReadFile(changed)) : std::nullopt;
+
+    const UndoReport report = UndoRun(std::nullopt);
+    EXPECT_FALSE(report.all_done);
+    EXPECT_EQ(report.summary,
+              std::string(msg::kUndoDone) + "\r\n\r\n" + changed + "\r\n" + msg::kUndoChangedSince);
+    EXPECT_EQ(ReadFile(kept), "abc");
+    EXPECT_EQ(testsupport::EntryExists(changed) ? std::optional(ReadFile(changed)) : std::nullopt, now);
+    (void)left;
+  }
+}
+
+TEST(Undo, RefusesABackupThatNoLongerHoldsTheOldText) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  WriteFile(path, "abc");
+  ASSERT_TRUE(RecordedReplace({path}, true));
+  WriteFile(path + ".bak", "abd");
+  const UndoReport report = UndoRun(std::nullopt);
+  EXPECT_EQ(report.summary, std::string(msg::kUndoDone) + "\r\n\r\n" + path + "\r\n" + msg::kUndoNotRestored);
+  EXPECT_EQ(ReadFile(path), "XYZ\r\n");
+}
+
+TEST(Undo, IsARunOfItsOwnThatCanBeUndone) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  WriteFile(path, "abc abc");
+  const std::optional<std::uint64_t> replaced = RecordedReplace({path}, false);
+  ASSERT_TRUE(replaced);
+  const UndoReport undone = UndoRun(std::nullopt);
+  ASSERT_TRUE(undone.kept.number);
+  EXPECT_EQ(undone.undone, *replaced);
+  EXPECT_EQ(ReadFile(path), "abc abc");
+  // The latest run is now the undo: undoing it brings the replacement back.
+  EXPECT_TRUE(UndoRun(std::nullopt).all_done);
+  EXPECT_EQ(ReadFile(path), "XYZ XYZ\r\n");
+  // The replacement's own record no longer matches the file: the same text, written anew at another time.
+  EXPECT_FALSE(UndoRun(*replaced).all_done);
+  EXPECT_EQ(ReadFile(path), "XYZ XYZ\r\n");
+  const std::vector<UndoRecord> records = Records();
+  // An undo that restored nothing has nothing to record.
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].operation, UndoOperation::kRestore);
+  EXPECT_EQ(records[2].operation, UndoOperation::kReplace);
+}
+
+TEST(Undo, KeepsOnlyTheLatestRuns) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  for (std::size_t i = 0; i < kUndoMaxRuns + 3; ++i) {
+    WriteFile(path, "abc" + std::to_string(i));
+    ASSERT_EQ(RecordedReplace({path}, false), i + 1);
+  }
+  const std::vector<UndoRecord> records = Records();
+  ASSERT_EQ(records.size(), kUndoMaxRuns);
+  EXPECT_EQ(records.front().number, kUndoMaxRuns + 3);
+  EXPECT_EQ(records.back().number, 4u);
+  EXPECT_THROW(UndoRun(3), EUndoRefused);
+  // The oldest kept run still undoes: its file was changed since, and is named.
+  EXPECT_FALSE(UndoRun(4).all_done);
+  EXPECT_TRUE(UndoRun(kUndoMaxRuns + 3).all_done);
+  EXPECT_EQ(ReadFile(path), "abc" + std::to_string(kUndoMaxRuns + 2));
+}
+
+TEST(Undo, RefusesADamagedRecordAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    void (*damage)(const std::string& record);
+  };
+  const Case cases[] = {
+      {"cut short", [](const std::string& record) { WriteFile(record, ReadFile(record).substr(0, 70)); }},
+      {"index changed",
+       [](const std::string& record) {
+         std::string bytes = ReadFile(record);
+         bytes[bytes.size() - 3] ^= 1;
+         WriteFile(record, bytes);
+       }},
+      {"empty", [](const std::string& record) { WriteFile(record, ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedStateHome home;
+    TempDir dir;
+    const std::string older = dir / "older.txt";
+    const std::string path = dir / "a.txt";
+    WriteFile(older, "abc");
+    ASSERT_TRUE(RecordedReplace({older}, false));
+    WriteFile(path, "abc");
+    ASSERT_TRUE(RecordedReplace({path}, false));
+    c.damage(Records().front().path);
+    // A record that a killed run was writing lies beside; it is never taken for a run.
+    WriteFile(platform::UndoRecordsFolder(false) + "/t-abcdef", "half");
+
+    const std::vector<UndoRecord> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].damaged);
+    EXPECT_FALSE(records[1].damaged);
+    try {
+      UndoRun(std::nullopt);
+      ADD_FAILURE() << "no refusal";
+    } catch (const EUndoRefused& e) {
+      EXPECT_STREQ(e.what(),
+                   "実行 2 の記録は壊れているため（書き込みの途中で中断されたか、後から変更されました）、"
+                   "何も元に戻していません");
+    }
+    EXPECT_EQ(ReadFile(path), "XYZ\r\n");
+    EXPECT_EQ(ReadFile(older), "XYZ\r\n");
+  }
+}
+
+TEST(Undo, RestoresNothingFromAnOldTextThatWasDamaged) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  WriteFile(path, "abc old text");
+  ASSERT_TRUE(RecordedReplace({path}, false));
+  const std::string record = Records().front().path;
+  std::string bytes = ReadFile(record);
+  const std::size_t at = bytes.find("abc old text");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'A';
+  WriteFile(record, bytes);
+  const UndoReport report = UndoRun(std::nullopt);
+  EXPECT_EQ(report.summary, std::string(msg::kUndoDone) + "\r\n\r\n" + path + "\r\n" + msg::kUndoNotRestored);
+  EXPECT_EQ(ReadFile(path), "XYZ old text\r\n");
+}
+
+TEST(Undo, RefusesWhenNothingIsRecorded) {
+  testsupport::ScopedStateHome home;
+  try {
+    UndoRun(std::nullopt);
+    ADD_FAILURE() << "no refusal";
+  } catch (const EUndoRefused& e) {
+    EXPECT_STREQ(e.what(), msg::kUndoNothing);
+  }
+  // A dry run records nothing.
+  TempDir dir;
+  WriteFile(dir / "a.txt", "abc");
+  FileList list = {dir / "a.txt"};
+  ReplaceOptions options;
+  options.search = "abc";
+  options.dry_run = true;
+  UndoRecorder undo(UndoOperation::kReplace);
+  options.undo = &undo;
+  regex::TAWKStr awk;
+  ReplaceText(list, options, awk);
+  EXPECT_FALSE(undo.Finish().number);
+  EXPECT_TRUE(Records().empty());
+}
+
+#ifndef _WIN32
+TEST(Undo, KeepsTheStorePrivate) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  WriteFile(dir / "a.txt", "abc");
+  ASSERT_TRUE(RecordedReplace({dir / "a.txt"}, false));
+  const std::string folder = platform::UndoRecordsFolder(false);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(platform::StatusOf(folder, false)->permissions & 0777, 0700u);
+  EXPECT_EQ(platform::StatusOf(Records().front().path, false)->permissions & 0777, 0600u);
+}
+#endif
+
+}  // namespace
+}  // namespace batch
