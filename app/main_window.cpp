@@ -23,6 +23,7 @@
 #include "app/app_icon.h"
 #include "app/messages.h"
 #include "batch/messages.h"
+#include "batch/undo_recorder.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "zorvan/version.h"
@@ -34,6 +35,25 @@
 namespace app {
 
 namespace {
+
+// Keeps the undo record of a run started in the window once the run ends, however it ends, so that
+// `zorvan-batch undo` can undo it. The window says nothing about the record: its messages stay as they are.
+class KeepUndoRecord {
+ public:
+  explicit KeepUndoRecord(batch::UndoRecorder& recorder) : recorder_(recorder) {}
+  KeepUndoRecord(const KeepUndoRecord&) = delete;
+  KeepUndoRecord& operator=(const KeepUndoRecord&) = delete;
+  ~KeepUndoRecord() {
+    try {
+      recorder_.Finish();
+    } catch (const std::exception&) {
+      // The run's own report matters more than its record.
+    }
+  }
+
+ private:
+  batch::UndoRecorder& recorder_;
+};
 
 // The width of every tab of the page control in pixels.
 constexpr int kTabWidth = 80;
@@ -704,6 +724,9 @@ void TfrmMain::btnReplaceClick() {
     // click before any file is touched.
     options.search = platform::Utf8ToCp932(options.search);
     options.replacement = platform::Utf8ToCp932(options.replacement);
+    batch::UndoRecorder undo(batch::UndoOperation::kReplace);
+    options.undo = &undo;
+    const KeepUndoRecord keep_undo(undo);
     WithFileList([&](batch::FileList& list) { report = batch::ReplaceText(list, options, AWKStr); });
   }
   ShowSummary(report.summary);
@@ -715,7 +738,11 @@ void TfrmMain::btnChangeClick() {
   {
     const ButtonGuard guard(btnChange);
     // Prefix and extension become parts of file names, which stay UTF-8.
-    WithFileList([&](batch::FileList& list) { report = batch::RenameFiles(list, RenameInputs()); });
+    batch::RenameOptions options = RenameInputs();
+    batch::UndoRecorder undo(batch::UndoOperation::kRename);
+    options.undo = &undo;
+    const KeepUndoRecord keep_undo(undo);
+    WithFileList([&](batch::FileList& list) { report = batch::RenameFiles(list, options); });
   }
   ShowSummary(report.summary);
 }
@@ -725,7 +752,11 @@ void TfrmMain::btnTimeClick() {
   batch::RunReport report;
   {
     const ButtonGuard guard(btnTime);
-    WithFileList([&](batch::FileList& list) { report = batch::SetTimeStamps(list, TimeInputs()); });
+    batch::TimeOptions options = TimeInputs();
+    batch::UndoRecorder undo(batch::UndoOperation::kTimeStamps);
+    options.undo = &undo;
+    const KeepUndoRecord keep_undo(undo);
+    WithFileList([&](batch::FileList& list) { report = batch::SetTimeStamps(list, options); });
   }
   ShowSummary(report.summary);
 }
