@@ -321,18 +321,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
 
 ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::TAWKStr& awk,
                           const Progress& progress) {
-  // However the run ends, what it wrote reaches the disk; a normal end reports a failed flush.
-  struct FlushAtEnd {
-    bool reported = false;
-    ~FlushAtEnd() {
-      if (reported) return;
-      try {
-        FlushWrites();
-      } catch (const platform::EFlushError&) {
-        // Another failure is ending the run and is the one reported.
-      }
-    }
-  } flush_at_end;
+  FlushWritesAtEnd flush_at_end;
   // A file that an earlier run left half-written in place is made whole before anything reads it; a dry
   // run writes nothing, journals included.
   const JournalReport journals = options.dry_run ? JournalReport() : FinishInterruptedWrites();

@@ -194,6 +194,14 @@ ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content
       original, read_as, std::move(held));
 }
 
+FlushWritesAtEnd::~FlushWritesAtEnd() {
+  if (reported) return;
+  try {
+    FlushWrites();
+  } catch (const platform::EFlushError&) {
+  }
+}
+
 void FlushWrites() {
   const std::vector<std::string> failed = platform::FlushWrittenFiles();
   if (!failed.empty()) throw platform::EFlushError(failed);

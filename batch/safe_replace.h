@@ -68,4 +68,15 @@ ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content
 // platform::EFlushError naming the files that may not be on the disk when the system reports a failure.
 void FlushWrites();
 
+// Flushes at the end of a run however the run ends: a normal end calls FlushWrites itself and sets
+// reported, so that a failed flush is reported; when another failure ends the run, that failure is the one
+// reported and a failed flush here is dropped.
+struct FlushWritesAtEnd {
+  bool reported = false;
+  FlushWritesAtEnd() = default;
+  FlushWritesAtEnd(const FlushWritesAtEnd&) = delete;
+  FlushWritesAtEnd& operator=(const FlushWritesAtEnd&) = delete;
+  ~FlushWritesAtEnd();
+};
+
 }  // namespace batch

@@ -154,17 +154,7 @@ UndoReport UndoRun(std::optional<std::uint64_t> number, const Progress& progress
     throw EUndoRefused(WithNumber(msg::kUndoNoSuchRun, chosen->number));
   }
 
-  // However the run ends, what it wrote reaches the disk; a normal end reports a failed flush.
-  struct FlushAtEnd {
-    bool reported = false;
-    ~FlushAtEnd() {
-      if (reported) return;
-      try {
-        FlushWrites();
-      } catch (const platform::EFlushError&) {
-      }
-    }
-  } flush_at_end;
+  FlushWritesAtEnd flush_at_end;
   UndoReport report;
   report.undone = chosen->number;
   UndoRecorder recorder(UndoOperation::kRestore);

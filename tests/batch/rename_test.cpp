@@ -356,7 +356,9 @@ TEST(RenameFiles, KeepTimesGivesTheCopyTheOldTimes) {
     ASSERT_TRUE(times.has_value());
     if (keep) {
       EXPECT_EQ(times->modified_ns, 1'500'000'000LL * 1'000'000'000);
-      if (!testsupport::UnderWine()) EXPECT_EQ(times->accessed_ns, 1'500'000'000LL * 1'000'000'000);
+      if (!testsupport::UnderWine()) {
+        EXPECT_EQ(times->accessed_ns, 1'500'000'000LL * 1'000'000'000);
+      }
     } else {
       EXPECT_GT(times->modified_ns, 1'500'000'000LL * 1'000'000'000);
     }

@@ -111,7 +111,9 @@ TEST_F(SetTimeStampsTest, SetsOnlyTheGivenTimesWithTheOffsetOfTheChosenMoment) {
     EXPECT_TRUE(report.all_done);
     EXPECT_EQ(list, FileList{a});
     EXPECT_EQ(TimesOf(a).first, c.expected_modified.ns());
-    if (!testsupport::UnderWine()) EXPECT_EQ(TimesOf(a).second, c.expected_accessed.ns());
+    if (!testsupport::UnderWine()) {
+      EXPECT_EQ(TimesOf(a).second, c.expected_accessed.ns());
+    }
   }
   if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;
 }

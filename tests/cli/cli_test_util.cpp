@@ -50,7 +50,7 @@ std::string ProgramPath() {
 }
 
 // Returns a UTF-8 path as the library's path type.
-fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+[[maybe_unused]] fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 }  // namespace
 

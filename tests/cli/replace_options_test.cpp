@@ -258,7 +258,9 @@ TEST(ReplaceEncodingAuto, ReplacesUtf8ThroughCodePage932AndRefusesWhatCannotGoBa
     EXPECT_EQ(r.out, c.record.empty() ? refused : "置換終了\n");
     EXPECT_EQ(ReadFile(dir / "f.txt"), c.expected);
     EXPECT_EQ(clitest::FileNames(dir.path()).size(), c.record.empty() ? 1u : 2u);  // a backup when written
-    if (!c.record.empty()) EXPECT_EQ(ReadFile(dir / "f.txt.bak"), c.stored);
+    if (!c.record.empty()) {
+      EXPECT_EQ(ReadFile(dir / "f.txt.bak"), c.stored);
+    }
   }
 }
 

@@ -49,7 +49,9 @@ TEST(TouchCommand, SetsOnlyTheGivenTimes) {
     for (const auto& [name, state] : TakeSnapshot(dir.path())) {
       SCOPED_TRACE(name);
       EXPECT_EQ(state.modified_ns, c.modified);
-      if (!testsupport::UnderWine()) EXPECT_EQ(state.accessed_ns, c.accessed);
+      if (!testsupport::UnderWine()) {
+        EXPECT_EQ(state.accessed_ns, c.accessed);
+      }
     }
   }
   if (testsupport::UnderWine()) GTEST_SKIP() << testsupport::kWineMovesAccessTimes;

@@ -178,7 +178,9 @@ TEST(Utf8FileToCp932, TakesOnlyTextThatGoesThereAndBackUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.utf8));
     EXPECT_EQ(Utf8FileToCp932(c.utf8), c.cp932);
-    if (c.cp932) EXPECT_EQ(Cp932ToUtf8File(*c.cp932), c.utf8);
+    if (c.cp932) {
+      EXPECT_EQ(Cp932ToUtf8File(*c.cp932), c.utf8);
+    }
   }
   // Back to UTF-8, a byte without a character and the second code of a character held twice are refused.
   for (const std::string cp932 : {"\xFD", "a\x81", "\xFA\x4A", "\x87\x9A", "\xED\x40"}) {
