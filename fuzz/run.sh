@@ -19,8 +19,11 @@
 #   ZORVAN_FUZZ_BUILD_DIR build folder (default build/fuzz, or build/fuzz-fast for "none").
 #   ZORVAN_FUZZ_CORPUS    where learned inputs are kept (default <build>/corpus/<target>); give both
 #                         builds the same folder so that --replay runs what the volume build learned.
-#   ZORVAN_FUZZ_FORK      run that many fuzzing processes at once (libFuzzer's -fork), which also goes on
-#                         after a crash; default none (one process).
+#   ZORVAN_FUZZ_WORKERS   run that many fuzzing processes at once over the same corpus folder (libFuzzer's
+#                         -jobs and -workers; each rereads what the others learned); default 1. The figures
+#                         are the sums over the processes. libFuzzer's -fork mode was tried for this and
+#                         ran about ten times fewer inputs: each of its short jobs replays the whole
+#                         learned corpus before it fuzzes.
 #   ZORVAN_FUZZ_TIMEOUT   seconds one input may take before it counts as a hang (default 60: the slowest
 #                         patterns, which the engine refuses as too complex, take up to about 20 s under
 #                         the sanitizers and under 2 s in a release build).
@@ -40,7 +43,11 @@ sanitize="${ZORVAN_FUZZ_SANITIZE:-address,undefined}"
 default_build="$root/build/fuzz"
 [ "$sanitize" = none ] && default_build="$root/build/fuzz-fast"
 build="${ZORVAN_FUZZ_BUILD_DIR:-$default_build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"  # the processes run in folders of their own
 learned_root="${ZORVAN_FUZZ_CORPUS:-$build/corpus}"
+mkdir -p "$learned_root"
+learned_root="$(cd "$learned_root" && pwd)"
 timeout_s="${ZORVAN_FUZZ_TIMEOUT:-60}"
 jobs="${ZORVAN_FUZZ_JOBS:-2}"
 compiler="$(command -v clang++-14 || command -v clang++ || true)"
@@ -82,14 +89,21 @@ for target in "$@"; do
   limit=(-max_total_time="$amount")
   [ "$mode" = runs ] && limit=(-runs="$amount")
   [ "$mode" = replay ] && limit=(-runs=0)
-  fork=()
-  [ -n "${ZORVAN_FUZZ_FORK:-}" ] && [ "$mode" != replay ] && fork=(-fork="$ZORVAN_FUZZ_FORK" -ignore_crashes=1)
+  workers="${ZORVAN_FUZZ_WORKERS:-1}"
+  [ "$mode" = replay ] && workers=1
+  parallel=()
+  # Each process writes its own log (fuzz-N.log in the folder it starts in); they are joined afterwards.
+  jobdir="$build/logs/$target.jobs"
+  rm -rf "$jobdir"
+  mkdir -p "$jobdir"
+  [ "$workers" -gt 1 ] && parallel=(-jobs="$workers" -workers="$workers")
   set +e
-  "$build/$target" "${limit[@]}" "${fork[@]}" -timeout="$timeout_s" -rss_limit_mb=2560 -max_len=4096 \
-    -dict="$root/fuzz/regex.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$learned" "$seeds" >"$log" 2>&1
+  (cd "$jobdir" && "$build/$target" "${limit[@]}" "${parallel[@]}" -timeout="$timeout_s" -rss_limit_mb=2560 \
+    -max_len=4096 -dict="$root/fuzz/regex.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$learned" "$seeds") >"$log" 2>&1
   rc=$?
   set -e
+  [ "$workers" -gt 1 ] && cat "$jobdir"/fuzz-*.log >>"$log"
   elapsed=$(( $(date +%s) - start ))
   new="$(comm -13 <(echo "$before") <(ls "$artifacts" | sort))"
   count() { grep -c "^$1-" <<<"$new" || true; }
@@ -97,15 +111,11 @@ for target in "$@"; do
   hangs=$(count timeout)
   leaks=$(count leak)
   ooms=$(count oom)
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n 1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | sed 's/cov: //')
-  if [ -n "${ZORVAN_FUZZ_FORK:-}" ] && [ "$mode" != replay ]; then
-    # Fork mode reports its totals on its own lines.
-    execs=$(grep -o 'exec/s: [0-9]*\|#[0-9]*' "$log" | sed -n 's/^#//p' | tail -n 1)
-    rate=$(( ${execs:-0} / (elapsed > 0 ? elapsed : 1) ))
-  fi
+  # With several processes, executions add up and the coverage is the best any of them reached.
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{ s += $1 } END { if (NR) print s }')
+  rate=$(( ${execs:-0} / (elapsed > 0 ? elapsed : 1) ))
+  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | sort -n | tail -n 1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | sed 's/cov: //' | sort -n | tail -n 1)
   printf '%-20s %11s %7s %7s %7ss %6s %7s %5s %5s %5s\n' "$target" "${execs:-?}" "${rate:-?}" "$elapsed" \
     "${slowest:-?}" "${cov:-?}" "$crashes" "$hangs" "$leaks" "$ooms"
   for a in $new; do echo "  input: $artifacts/$a"; done
