@@ -1,19 +1,55 @@
 // The replacement's searched text and the walk over its matches; see searched_text.h.
 #include "batch/searched_text.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "batch/piece_reader.h"
 #include "batch/text_kind.h"
 #include "batch/whole_file.h"
+#include "platform/codepage.h"
 
 namespace batch {
 
 namespace {
 
+// The UTF-8 byte-order mark, which the conversion to code page 932 leaves out and the replacement keeps.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Returns the bytes of a piece of UTF-8 text without the byte-order mark that may open the file.
+std::string_view WithoutMark(std::string_view bytes, std::uint64_t base) {
+  return base == 0 && bytes.starts_with(kUtf8Mark) ? bytes.substr(kUtf8Mark.size()) : bytes;
+}
+
+// Turns a piece of UTF-8 text into the piece that is searched: stored and text lose the byte-order mark
+// (the bases move past it), and text becomes the code page 932 form of the joined lines, made in
+// converted. Returns false when the text does not convert exactly. The lines convert as they join, since
+// conversion goes character by character and leaves CR and LF as they are.
+bool ConvertPiece(SearchedPiece& piece, std::string& converted) {
+  const std::size_t mark = piece.stored.size() - WithoutMark(piece.stored, piece.stored_base).size();
+  piece.stored.remove_prefix(mark);
+  piece.stored_base += mark;
+  piece.text.remove_prefix(mark);
+  piece.text_base += mark;
+  std::optional<std::string> cp932 = platform::Utf8FileToCp932(piece.text);
+  if (!cp932) return false;
+  converted = std::move(*cp932);
+  piece.text = converted;
+  piece.converted = true;
+  return true;
+}
+
 // Reads the open file through in pieces and returns what the replacement makes of it: kHasZeroByte,
-// kNotShiftJis or kSearched; leaves the position at the start.
-WalkEnd ScanFile(platform::File& file) {
+// kNotShiftJis, kNotCp932 or kSearched; sets utf8 when the file is UTF-8 text that is searched through code
+// page 932 (only with utf8_through_cp932). Leaves the position at the start.
+WalkEnd ScanFile(platform::File& file, bool utf8_through_cp932, bool& utf8) {
   TextKindScanner kind;
   PieceReader reader(file);
+  // Whether the file is UTF-8 is known only at its end, so each piece is tried as it goes by, until one
+  // fails; a piece ends at a line end, so it cuts no character.
+  bool converts = utf8_through_cp932;
+  std::uint64_t base = 0;
   for (PieceEnd end = PieceEnd::kMore; end == PieceEnd::kMore;) {
     std::string_view piece;
     end = reader.Next(piece);
@@ -22,9 +58,17 @@ WalkEnd ScanFile(platform::File& file) {
       return WalkEnd::kHasZeroByte;
     }
     kind.Feed(piece);
+    if (converts) converts = platform::Utf8FileToCp932(WithoutMark(piece, base)).has_value();
+    base += piece.size();
   }
   file.Seek(0);
-  return kind.Kind() == TextKind::kShiftJis ? WalkEnd::kSearched : WalkEnd::kNotShiftJis;
+  utf8 = false;
+  const TextKind found = kind.Kind();
+  if (found == TextKind::kShiftJis) return WalkEnd::kSearched;
+  if (!utf8_through_cp932 || found == TextKind::kUtf16) return WalkEnd::kNotShiftJis;
+  if (!converts) return WalkEnd::kNotCp932;
+  utf8 = true;
+  return WalkEnd::kSearched;
 }
 
 // Hands the matches of search in text, one piece of the joined text, to visitor.
@@ -95,15 +139,24 @@ regex::MatchCount ForEachPlain(std::string_view text, std::string_view search,
 }
 
 WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_pieces, bool known_first,
-                    MatchVisitor& visitor) {
+                    bool utf8_through_cp932, MatchVisitor& visitor) {
+  std::string converted;
   if (!by_pieces) {
     const FileBytes bytes = ReadWhole(file);
     const std::string_view stored = bytes.View();
+    const TextKind kind = DetectTextKind(stored);
+    const bool through_cp932 = kind != TextKind::kShiftJis;
     // A UTF-16 text is named as such rather than for the zero bytes it holds, as the replacement does.
-    if (DetectTextKind(stored) != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;
-    if (stored.find('\0') != std::string_view::npos) return WalkEnd::kHasZeroByte;
+    if (through_cp932 && (!utf8_through_cp932 || kind == TextKind::kUtf16)) return WalkEnd::kNotShiftJis;
     std::string joined;
-    const SearchedPiece piece{stored, JoinedText(stored, joined), 0, 0, true};
+    SearchedPiece piece{stored, {}, 0, 0, true};
+    // The replacement converts a UTF-8 file before it looks for a zero byte.
+    if (through_cp932) {
+      piece.text = JoinedText(stored, joined);
+      if (!ConvertPiece(piece, converted)) return WalkEnd::kNotCp932;
+    }
+    if (stored.find('\0') != std::string_view::npos) return WalkEnd::kHasZeroByte;
+    if (!through_cp932) piece.text = JoinedText(stored, joined);
     visitor.Piece(piece);
     VisitMatches(search, piece.text, true, visitor);
     visitor.EndPiece();
@@ -113,19 +166,32 @@ WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_piec
   char head[3];
   const std::size_t head_size = file.Read(head, sizeof head);
   file.Seek(0);
-  if (ByteOrderMarkKind(std::string_view(head, head_size)) != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;
-  if (known_first) {
-    if (const WalkEnd end = ScanFile(file); end != WalkEnd::kSearched) return end;
+  const TextKind marked = ByteOrderMarkKind(std::string_view(head, head_size));
+  if (marked == TextKind::kUtf16 || (marked == TextKind::kUtf8Bom && !utf8_through_cp932)) {
+    return WalkEnd::kNotShiftJis;
+  }
+  // Through code page 932 the kind decides how each piece is searched, so it is found out first.
+  const bool scanned = known_first || utf8_through_cp932;
+  bool utf8 = false;
+  if (scanned) {
+    if (const WalkEnd end = ScanFile(file, utf8_through_cp932, utf8); end != WalkEnd::kSearched) return end;
   }
   TextKindScanner kind;
-  const bool whole = ForEachSearchedPiece(file, [&](const SearchedPiece& piece) {
-    if (!known_first) kind.Feed(piece.stored);
+  bool converts = true;
+  const bool whole = ForEachSearchedPiece(file, [&](const SearchedPiece& read) {
+    if (!scanned) kind.Feed(read.stored);
+    SearchedPiece piece = read;
+    // The file is held against writers since the scan, so every piece converts as it did then; should one
+    // not, nothing more is handed out.
+    if (utf8 && converts) converts = ConvertPiece(piece, converted);
+    if (!converts) return;
     visitor.Piece(piece);
     VisitMatches(search, piece.text, piece.last, visitor);
     visitor.EndPiece();
   });
   if (!whole) return WalkEnd::kHasZeroByte;
-  if (!known_first && kind.Kind() != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;
+  if (!converts) return WalkEnd::kNotCp932;
+  if (!scanned && kind.Kind() != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;
   return WalkEnd::kSearched;
 }
 

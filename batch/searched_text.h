@@ -37,12 +37,17 @@ bool GoesByPieces(std::int64_t size, bool matches_stay_in_lines);
 std::string_view JoinedText(std::string_view stored, std::string& joined);
 
 // One piece of a file as the replacement searches it.
+//
+// A UTF-8 file searched through code page 932 (see WalkMatches) is searched as the code page 932 text its
+// joined lines convert to, character for character; its stored bytes and both bases stay those of the
+// file's own bytes, after a byte-order mark.
 struct SearchedPiece {
   std::string_view stored;   // the piece's bytes as read (it ends just after a line end unless it is last)
   std::string_view text;     // the piece's joined text, which is searched
   std::uint64_t stored_base; // offset of the piece's first byte in the file
   std::uint64_t text_base;   // offset of the piece's text in the joined text of the whole file
   bool last;                 // no piece follows
+  bool converted = false;    // stored is UTF-8, and text the code page 932 form of its joined lines
 };
 
 // Reads the open file piece by piece (PieceReader) and calls f with each piece and its joined text; returns
@@ -65,6 +70,8 @@ enum class WalkEnd {
   kSearched,     // every match was handed out
   kHasZeroByte,  // the file holds a zero byte, which the replacement leaves alone: nothing was handed out
   kNotShiftJis,  // the file is UTF-8 or UTF-16 text, which the replacement leaves alone: nothing was handed out
+  kNotCp932,     // the file is UTF-8 text with a character that code page 932 cannot hold exactly, which the
+                 // replacement through code page 932 leaves alone: nothing was handed out
 };
 
 // What a walk hands out, in order: each piece, the matches in that piece's text, the piece's end.
@@ -84,9 +91,12 @@ class MatchVisitor {
 // Walks the matches of search in the open file, read as the replacement reads it: by pieces when
 // by_pieces (see GoesByPieces), else whole. A file that the replacement leaves alone hands out nothing when
 // known_first is true (by pieces the file is then read through once before the walk); otherwise matches may
-// have been handed out before the end tells that the file is left alone. Throws EReadError when reading
-// fails.
+// have been handed out before the end tells that the file is left alone. With utf8_through_cp932, UTF-8
+// text (with or without a byte-order mark) is searched through code page 932 as the replacement with that
+// option replaces it, and a file that does not convert exactly hands out nothing; by pieces the file is
+// then always read through once first, and no more than a piece of it is held at a time. Throws
+// EReadError when reading fails.
 WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_pieces, bool known_first,
-                    MatchVisitor& visitor);
+                    bool utf8_through_cp932, MatchVisitor& visitor);
 
 }  // namespace batch

@@ -13,6 +13,11 @@ python3 -c "
 import sys
 line = b'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\n'
 sys.stdout.buffer.write(line * ($size_mb * 1024 * 1024 // len(line)))" > "$work/text.txt"
+# The same lines in UTF-8, each with a Japanese word, searched through code page 932 (--encoding auto).
+python3 -c "
+import sys
+line = 'ソフト表示 abcdefghijklmnopqrstuvwxyz0123456789 ｿﾌﾄ\n'.encode()
+sys.stdout.buffer.write(line * ($size_mb * 1024 * 1024 // len(line)))" > "$work/utf8.txt"
 # Short lines, as in the case where the old line table of --raw --count grew large (now --count).
 python3 -c "
 import sys
@@ -28,5 +33,8 @@ measure --regex . "$work/text.txt"
 measure --regex --offsets . "$work/text.txt"
 measure --regex --offsets --raw . "$work/text.txt"
 measure a "$work/text.txt"
+measure --encoding auto 表 "$work/utf8.txt"
+measure --encoding auto --offsets --raw 表 "$work/utf8.txt"
+measure --encoding auto --regex --offsets . "$work/utf8.txt"
 measure --regex --count . "$work/short.txt"
 measure --regex --offsets --raw . "$work/short.txt"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "batch/messages.h"
@@ -26,10 +27,16 @@ namespace cli {
 namespace {
 
 constexpr OptionSpec kFindOptions[] = {
-    {"--regex", false},   {"--fuzzy", false},        {"--raw", false},          {"--line-sep", true},
-    {"--count", false},   {"--ext", true},           {"--pattern-file", true},  {"--null", false},
-    {"-0", false},        {"--groups", false},       {"--offsets", false},      {"--color", true},
-    {"-l", false},        {"--files-with-matches", false}};
+    {"--regex", false},         {"--fuzzy", false},         {"--raw", false},
+    {"--line-sep", true},       {"--count", false},         {"--ext", true, true},
+    {"--pattern-file", true},   {"--null", false},          {"-0", false},
+    {"--groups", false},        {"--offsets", false},       {"--color", true},
+    {"-l", false},              {"--files-with-matches", false}, {"--exclude", true, true},
+    {"--include-backups", false}, {"--encoding", true},
+};
+
+// The extension of the backups that replace makes unless told otherwise; find takes no --backup.
+constexpr char kDefaultBackupExt[] = "bak";
 
 // What find writes for each file.
 enum class FindOutput {
@@ -71,6 +78,14 @@ bool ColorOption(const ParsedArgs& parsed, const Session& session) {
   return session.console.output_is_terminal && !session.console.color_refused;
 }
 
+// Returns true when --encoding auto asks for UTF-8 files to be searched through code page 932 (sjis, the
+// default, leaves them out).
+bool Utf8Option(const ParsedArgs& parsed) {
+  const std::string value = parsed.Value("--encoding").value_or("sjis");
+  if (value != "sjis" && value != "auto") throw EUsage(Format(msg::kBadEncoding, {value}));
+  return value == "auto";
+}
+
 // Returns the line separator named by --line-sep (crlf when it is not given).
 regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
   const std::string name = parsed.Value("--line-sep").value_or("crlf");
@@ -96,27 +111,40 @@ class MatchSink : public batch::MatchVisitor {
 
   void Piece(const batch::SearchedPiece& piece) override {
     base_ = raw_ ? piece.stored_base : piece.text_base;
-    // The piece's lines map to its own bytes; a text searched as it was read needs no map.
+    // A text converted from UTF-8 maps to the UTF-8 of its joined lines first. The piece's lines map to its
+    // own bytes; a text searched as it was read needs no map.
+    utf8_map_.reset();
+    if (piece.converted) utf8_map_.emplace(piece.text, piece.stored);
     map_.reset();
-    if (raw_ && piece.text.data() != piece.stored.data()) map_.emplace(piece.stored);
+    if (raw_ && (piece.converted || piece.text.data() != piece.stored.data())) map_.emplace(piece.stored);
   }
   void Match(std::size_t start, std::size_t end) override {
     ++count_;
     if (count_only_) return;
+    if (utf8_map_) {
+      start = utf8_map_->Map(start);
+      end = utf8_map_->Map(end);
+    }
     if (map_) std::tie(start, end) = map_->Map(start, end);
     if (count_ == 1) progress_.BeforeOutput();
     session_.out << shown_path_ << '\t' << (base_ + start) << '\t' << (base_ + end) << record_end_;
   }
-  // The groups' offsets (of the joined text, never mapped) follow the match's in the record, "-" for a
-  // group that took no part in it.
+  // The groups' offsets (of the joined text, never mapped to the stored bytes) follow the match's in the
+  // record, "-" for a group that took no part in it.
   void MatchWithGroups(const regex::TREGroupSpans& spans) override {
     ++count_;
     if (count_only_) return;
     if (count_ == 1) progress_.BeforeOutput();
+    // The groups lie inside the match, so their UTF-8 offsets are walked from its start.
+    if (utf8_map_ && !spans.empty() && spans.front()) {
+      utf8_map_->Map(spans.front()->start);
+      utf8_map_->Anchor();
+    }
+    const auto mapped = [this](std::size_t offset) { return utf8_map_ ? utf8_map_->Map(offset) : offset; };
     session_.out << shown_path_;
     for (const auto& span : spans) {
       if (span) {
-        session_.out << '\t' << (base_ + span->start) << '\t' << (base_ + span->end);
+        session_.out << '\t' << (base_ + mapped(span->start)) << '\t' << (base_ + mapped(span->end));
       } else {
         session_.out << "\t-\t-";
       }
@@ -135,8 +163,23 @@ class MatchSink : public batch::MatchVisitor {
   char record_end_;
   std::uint64_t count_ = 0;
   std::uint64_t base_ = 0;
+  std::optional<Utf8OffsetMap> utf8_map_;
   std::optional<RawOffsetMap> map_;
 };
+
+// Returns the message that names a file passed over for how its walk ended.
+std::string_view PassedOverMessage(batch::WalkEnd walked) {
+  switch (walked) {
+    case batch::WalkEnd::kHasZeroByte:
+      return msg::kFindZeroByte;
+    case batch::WalkEnd::kNotCp932:
+      return msg::kFindNotCp932;
+    case batch::WalkEnd::kNotShiftJis:
+    case batch::WalkEnd::kSearched:
+      break;
+  }
+  return msg::kFindNotShiftJis;
+}
 
 }  // namespace
 
@@ -147,7 +190,6 @@ int RunFind(std::span<const std::string> args, Session& session) {
     return kExitDone;
   }
   const bool use_regexp = parsed.Has("--regex");
-  if (parsed.Has("--fuzzy") && !use_regexp) throw EUsage(Format(msg::kNeedsOption, {"--fuzzy", "--regex"}));
   CheckGroupsOption(parsed, use_regexp);
   const FindOutput output = OutputOption(parsed);
   // Groups are offsets in the joined text; the stored bytes' map walks whole matches only.
@@ -155,6 +197,7 @@ int RunFind(std::span<const std::string> args, Session& session) {
     throw EUsage(Format(msg::kConflictingOptions, {"--groups", "--raw"}));
   }
   const bool color = ColorOption(parsed, session);
+  const bool utf8_through_cp932 = Utf8Option(parsed);
   const regex::TMatchCORE_LineSeparator separator = LineSeparatorOption(parsed);
   const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
   std::span<const std::string> operands = parsed.operands;
@@ -167,23 +210,33 @@ int RunFind(std::span<const std::string> args, Session& session) {
   if (operands.empty()) throw EUsage(Format(msg::kMissingArgument, {"PATH"}));
   const std::string pattern = ReadCp932Text(pattern_file, typed_pattern);
 
-  const batch::FileList list =
-      BuildFileList({operands.begin(), operands.end()}, parsed.Value("--ext").value_or(""), session.err);
+  FileChoice choice = ChoiceOf(parsed);
+  // The files that replace would choose: the backups of its earlier runs are no text it replaces.
+  if (!parsed.Has("--include-backups")) choice.backup_ext = kDefaultBackupExt;
+  bool path_missing = false;
+  const batch::FileList list = BuildFileList({operands.begin(), operands.end()}, choice, session.err, path_missing);
   // The same checks, in the same order, as the replacement's input check makes.
   if (list.empty()) throw ERefused(batch::msg::kNoFiles);
   if (pattern.empty()) throw ERefused(batch::msg::kNoSearchText);
 
   regex::TAWKStr awk;
   awk.SetLineSeparator(separator);
-  if (use_regexp) {
+  // Plain text with --fuzzy matches its variants too, as the replacement finds them: the engine searches
+  // for the text taken literally.
+  const bool fuzzy_plain = parsed.Has("--fuzzy") && !use_regexp;
+  if (fuzzy_plain) {
+    awk.SetUseFuzzyCharDic(true);
+    awk.SetRegExp(regex::QuoteMetaChars(pattern));
+  } else if (use_regexp) {
     RefuseInlineFlags(pattern);
     awk.SetUseFuzzyCharDic(parsed.Has("--fuzzy"));
     awk.SetUseGroups(parsed.Has("--groups"));
     awk.SetRegExp(pattern);
     for (const std::string& warning : PatternWarnings(pattern)) session.err << warning << '\n';
   }
-  const batch::TextSearch search{awk, use_regexp ? std::string_view() : std::string_view(pattern)};
-  const bool stay_in_lines = batch::MatchesStayInLines(use_regexp, pattern, awk);
+  const bool through_engine = use_regexp || fuzzy_plain;
+  const batch::TextSearch search{awk, through_engine ? std::string_view() : std::string_view(pattern)};
+  const bool stay_in_lines = batch::MatchesStayInLines(through_engine, pattern, awk);
   const bool raw = parsed.Has("--raw");
   const bool count_only = output == FindOutput::kCount || output == FindOutput::kNames;
   // NUL-terminated records carry names as they are; a line of output shows them quoted where needed.
@@ -214,13 +267,11 @@ int RunFind(std::span<const std::string> args, Session& session) {
     // before the first of them. Counts and names are written at the end, when it is known anyway.
     const batch::WalkEnd walked =
         batch::WalkMatches(file, search, batch::GoesByPieces(file.StatusAtOpen().size, stay_in_lines),
-                           !count_only, visitor);
+                           !count_only, utf8_through_cp932, visitor);
     if (walked != batch::WalkEnd::kSearched) {
       // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
-      const std::string_view message =
-          walked == batch::WalkEnd::kHasZeroByte ? msg::kFindZeroByte : msg::kFindNotShiftJis;
-      session.err << Format(message, {batch::QuoteName(path)}) << '\n';
+      session.err << Format(PassedOverMessage(walked), {batch::QuoteName(path)}) << '\n';
       continue;
     }
     file = platform::File();
@@ -233,7 +284,8 @@ int RunFind(std::span<const std::string> args, Session& session) {
     }
   }
   progress.Finish();
-  return all_done ? kExitDone : kExitFailed;
+  // A path that names nothing counts as a failure, after the others were searched.
+  return all_done && !path_missing ? kExitDone : kExitFailed;
 }
 
 }  // namespace cli

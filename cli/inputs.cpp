@@ -23,20 +23,6 @@ std::string ReadCp932Text(const std::optional<std::string>& file, std::string_vi
   return text;
 }
 
-batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext,
-                              std::ostream& err) {
-  // A drop delivers full paths; the command line makes relative ones full in the same way as the window's
-  // own command line does.
-  std::vector<std::string> dropped;
-  dropped.reserve(paths.size());
-  for (const std::string& path : paths) dropped.push_back(platform::ExpandLongPath(path));
-  batch::FileList list;
-  for (const std::string& link : batch::AddDroppedPaths(list, dropped, ext)) {
-    err << Format(msg::kLinkLeadsOutside, {batch::QuoteName(link)}) << '\n';
-  }
-  return list;
-}
-
 FileChoice ChoiceOf(const ParsedArgs& parsed) {
   FileChoice choice;
   choice.extensions = parsed.Values("--ext");

@@ -18,12 +18,6 @@ namespace cli {
 // when the file holds a zero byte (which would end the text early).
 std::string ReadCp932Text(const std::optional<std::string>& file, std::string_view typed);
 
-// Builds the list from PATH operands as a drop of these paths builds it, with ext as the text of the
-// extension box: each path is made absolute and normal first; a file passes the extension filter, a folder
-// is searched 100 levels deep with the mask "*" followed by the filter; a path is added only when new. The
-// links found in folders that lead out of every folder given are left out and named on err.
-batch::FileList BuildFileList(const std::vector<std::string>& paths, std::string_view ext, std::ostream& err);
-
 // Which files of the PATH operands a command takes, as its options say.
 struct FileChoice {
   // The values of --ext: each a comma list of extensions, a leading dot optional; none takes every file.

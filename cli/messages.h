@@ -21,8 +21,8 @@ inline constexpr char kProgramHelp[] =
     "\n"
     "PATH はファイルかフォルダです。フォルダはドロップした時と同じく 100 階層まで検索し、\n"
     "--ext EXT があればその拡張子のファイルだけを登録します。同じパスは一度だけ登録します。\n"
-    "replace、rename、touch、wipe では --ext を何度でも、txt,md のようにコンマで区切っても指定でき、\n"
-    "--exclude GLOB で名前が GLOB に合うファイルとフォルダを除けます。存在しない PATH は表示します。\n"
+    "--ext は何度でも、txt,md のようにコンマで区切っても指定でき、--exclude GLOB で名前が GLOB に\n"
+    "合うファイルとフォルダを除けます。存在しない PATH は表示します。\n"
     "検索文字列と置換文字列は端末の文字コード（UTF-8）から Shift-JIS に変換して使います。\n"
     "\n"
     "オプションはコマンドの後、最初の引数より前に書きます。最初の引数（検索文字列やパス）より後の\n"
@@ -32,7 +32,7 @@ inline constexpr char kProgramHelp[] =
     "終了ステータス:\n"
     "  0  すべてのファイルを処理しました（replace と find では、NUL文字を含むファイルと\n"
     "     シフトJISでないテキスト（UTF-8、UTF-16）のファイルは変更せずに名前を表示し、失敗とはしません）\n"
-    "  1  処理できなかったファイルがあるか、存在しない PATH があったか（find を除く）、\n"
+    "  1  処理できなかったファイルがあるか、存在しない PATH があったか、\n"
     "     途中のエラーで処理が終わりました\n"
     "  2  処理の前にエラーが見つかったか、中止しました（何も変更していません）\n"
     "\n"
@@ -161,7 +161,8 @@ inline constexpr char kFindHelp[] =
     "表示します。端末では一致した箇所を色付きで表示します。\n"
     "\n"
     "  --regex              PATTERN を正規表現として使う\n"
-    "  --fuzzy              全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex と共に）\n"
+    "  --fuzzy              全角/半角、ひらがな/カタカナ、濁点の違いを区別しない（--regex なしでは\n"
+    "                       PATTERN を文字どおりに使う）\n"
     "  --color WHEN         色付けを auto（端末の時だけ、既定）、always、never から選ぶ。\n"
     "                       環境変数 NO_COLOR が空でなければ auto でも色を付けない\n"
     "  --offsets            一致 1 つごとに「パス TAB 開始 TAB 終了」を表示する。位置はバイト単位で、\n"
@@ -173,7 +174,12 @@ inline constexpr char kFindHelp[] =
     "  -l, --files-with-matches\n"
     "                       一致のあるファイルのパスだけを表示する\n"
     "  --line-sep crlf|lf   正規表現で行末とする文字（既定は crlf）\n"
-    "  --ext EXT            拡張子が EXT のファイルだけを登録する\n"
+    "  --ext EXT            拡張子が EXT のファイルだけを登録する（何度でも指定でき、txt,md のように\n"
+    "                       コンマで区切ってもよい。先頭の . はあってもなくてもよい）\n"
+    "  --exclude GLOB       名前が GLOB（* と ?）に合うファイルとフォルダを除く（何度でも指定できる）\n"
+    "  --include-backups    フォルダの中のバックアップファイル（名前が .bak で終わるもの）も登録する\n"
+    "  --encoding sjis|auto auto: UTF-8 のファイルも replace --encoding auto と同じくシフトJISに変換して\n"
+    "                       検索し、位置はそのファイル自身（UTF-8）のバイトで表示する（既定は sjis）\n"
     "  --pattern-file FILE  PATTERN の代わりに FILE の内容をそのまま（バイト列として）使う\n"
     "  -0, --null           パスをそのまま表示し、その後を NUL 文字にする（行の表示ではパスの後の : の代わり、\n"
     "                       --offsets、--count、-l では各行の終わりの改行の代わり）\n"
@@ -182,7 +188,15 @@ inline constexpr char kFindHelp[] =
     "制御文字（改行、TAB など）を含むパスと \" で始まるパスは、\" で囲み、制御文字を \\n、\\t、\\r、\\xHH、\n"
     "\" と \\ を \\\" と \\\\ と書いて表示します（-0 の時はそのまま）。\n"
     "\n"
-    "読み込めなかったファイルは標準エラー出力に表示し、終了ステータスは 1 になります。\n";
+    "replace と同じく、フォルダの中の「.bak」で終わる名前のファイルは前の置換のバックアップとみなして\n"
+    "登録しません。PATH に直接書いたファイルは登録します。\n"
+    "\n"
+    "NUL文字を含むファイルとシフトJISでないテキストのファイルは、replace が変更しないのと同じく\n"
+    "検索せずに標準エラー出力に名前を表示します（失敗とはしません）。--encoding auto の時、UTF-8 の\n"
+    "ファイルは、すべての文字がシフトJISに変換でき、元のとおりに戻せる時だけ検索します。\n"
+    "\n"
+    "終了ステータス: 0 すべてのファイルを検索したか、上のとおり意図して除いた。1 読み込めなかった\n"
+    "ファイルがあった、または存在しない PATH があった（ほかの PATH は検索する）。2 何も検索していない。\n";
 
 // The help page of `undo`.
 inline constexpr char kUndoHelp[] =
@@ -290,6 +304,10 @@ inline constexpr char kFindZeroByte[] = "ファイル %s はNUL文字（0x00）�
 // find passes over a UTF-8 or UTF-16 text that the replacement would leave as it is; %s is the path.
 inline constexpr char kFindNotShiftJis[] =
     "ファイル %s はシフトJISではなくUTF-8またはUTF-16のテキストのため、置換の対象になりません";
+// find --encoding auto passes over a UTF-8 text that does not go to code page 932 and back exactly; %s is
+// the path.
+inline constexpr char kFindNotCp932[] =
+    "ファイル %s はUTF-8のテキストで、シフトJIS（コードページ 932）で表せない文字を含むため、置換の対象になりません";
 
 // What follows the wipe question (the window's own question) on the terminal.
 inline constexpr char kWipeAnswerHint[] = " [y/N] ";

@@ -1,6 +1,8 @@
 // Joined-text offsets to stored offsets; see raw_offsets.h.
 #include "cli/raw_offsets.h"
 
+#include "regex/regex.h"
+
 namespace cli {
 
 RawOffsetMap::RawOffsetMap(std::string_view stored) : stored_(stored), any_line_(!stored.empty()) {
@@ -54,6 +56,30 @@ std::pair<std::size_t, std::size_t> RawOffsetMap::Map(std::size_t start, std::si
   const std::size_t stored_start = MapOffset(start, false);
   if (start == end) return {stored_start, stored_start};
   return {stored_start, MapOffset(end, true)};
+}
+
+Utf8OffsetMap::Utf8OffsetMap(std::string_view cp932, std::string_view utf8) : cp932_(cp932), utf8_(utf8) {}
+
+std::size_t Utf8OffsetMap::Map(std::size_t offset) {
+  if (offset < at_.cp932) at_ = offset < anchor_.cp932 ? Position{} : anchor_;
+  while (at_.cp932 < offset && at_.cp932 < cp932_.size()) {
+    const char c = cp932_[at_.cp932];
+    if (c == '\r' || c == '\n') {
+      ++at_.cp932;
+      ++at_.mapped;
+      continue;
+    }
+    at_.cp932 += regex::IsLeadByte(static_cast<unsigned char>(c)) && at_.cp932 + 1 < cp932_.size() ? 2 : 1;
+    while (at_.utf8 < utf8_.size() && (utf8_[at_.utf8] == '\r' || utf8_[at_.utf8] == '\n')) ++at_.utf8;
+    // A UTF-8 character is its first byte and the continuation bytes (10xxxxxx) after it.
+    std::size_t length = at_.utf8 < utf8_.size() ? 1 : 0;
+    while (at_.utf8 + length < utf8_.size() && (static_cast<unsigned char>(utf8_[at_.utf8 + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    at_.utf8 += length;
+    at_.mapped += length;
+  }
+  return at_.mapped;
 }
 
 }  // namespace cli

@@ -1,5 +1,8 @@
 // Offsets in the text that a replacement sees, mapped back to the bytes of the file as stored.
 //
+// A UTF-8 file searched through code page 932 is searched as code page 932 text; Utf8OffsetMap first takes
+// its offsets to the file's own encoding, character by character.
+//
 // A file is read as lines: a line ends at CR LF, at a lone CR or at LF, and bytes after the last line end
 // form a last line of their own. The replacement then sees the lines joined, each followed by CR LF. So each
 // CR LF of the joined text stands for a stored CR LF, a lone CR, a lone LF, or (after a last line without
@@ -47,6 +50,36 @@ class RawOffsetMap {
   std::string_view stored_;
   Line line_{};    // the line the walk has reached
   bool any_line_;  // stored has a line at all (it is not empty)
+};
+
+// Maps offsets of code page 932 text that was converted from UTF-8 to offsets of the same text in UTF-8.
+// The code page 932 text (joined or not) and the UTF-8 bytes it came from hold the same characters in the
+// same order apart from line ends, which are the same bytes in both: so each CR and LF of the code page 932
+// text stays one byte, and every other character takes the length of the next UTF-8 character that is no
+// CR or LF. Offsets come mostly in order; the walk goes on from the last one, or from the anchor (or the
+// start) for an offset before it.
+class Utf8OffsetMap {
+ public:
+  // Maps offsets of cp932, converted from the characters of utf8; both must stay valid while the map is used.
+  Utf8OffsetMap(std::string_view cp932, std::string_view utf8);
+
+  // Returns the UTF-8 offset of offset, an offset of cp932 at a character's start (or its end).
+  std::size_t Map(std::size_t offset);
+  // Makes the position of the last offset mapped the place that later offsets before it are walked from.
+  void Anchor() { anchor_ = at_; }
+
+ private:
+  // Where a walk stands: in the code page 932 text, in the UTF-8 bytes, and the mapped offset.
+  struct Position {
+    std::size_t cp932 = 0;
+    std::size_t utf8 = 0;
+    std::size_t mapped = 0;
+  };
+
+  std::string_view cp932_;
+  std::string_view utf8_;
+  Position at_;
+  Position anchor_;
 };
 
 }  // namespace cli
