@@ -17,7 +17,7 @@
 #   - linearity: a.*z on 10 MB without line ends and without z against a literal search (at most 3x), and
 #     the pathological (a|b)*a(a|b)... with K = 16 and K = 20 (time, memory, checked output), with perl.
 # Times are the best of ZORVAN_COMPARE_RUNS runs (default 3), each on a fresh copy of the file; the copy
-# is not timed. ZORVAN_CORPUS_SCRIPT names the generator, ZORVAN_COMPARE_BUILD the build folder.
+# and a sync after it are not timed. ZORVAN_CORPUS_SCRIPT names the generator, ZORVAN_COMPARE_BUILD the build folder.
 set -euo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,7 +72,9 @@ sys.stdout.buffer.write(bytes(r.choice(b'abcdefghijklmnopqrstuvwxy') for _ in ra
 
 # --- helpers -----------------------------------------------------------------------------------------
 now() { date +%s.%N; }
-# best PREPARE COMMAND...: runs PREPARE (untimed) and COMMAND RUNS times; prints the best wall time (s).
+# best PREPARE COMMAND...: runs PREPARE and a sync (both untimed) and COMMAND RUNS times; prints the best
+# wall time (s). The sync puts the copy PREPARE made on the disk first: else a tool that flushes (zorvan
+# does, at the end of a replacement) would pay for writing the copy, and one that does not would not.
 # The output goes to a file: GNU grep stops at the first match when its output is /dev/null, so grep -c
 # would not count at all.
 best() {
@@ -80,6 +82,7 @@ best() {
   shift
   for ((r = 0; r < RUNS; r++)); do
     eval "$prep"
+    sync
     t0=$(now)
     "$@" >"$WORK/best.out" 2>&1 || true
     t1=$(now)
@@ -92,6 +95,7 @@ peak() {
   local prep=$1
   shift
   eval "$prep"
+  sync
   /usr/bin/time -o "$WORK/time.out" -f %M "$@" >/dev/null 2>&1 || true
   tail -1 "$WORK/time.out"
 }
