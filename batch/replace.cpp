@@ -116,7 +116,10 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     return FileOutcome::kNotShiftJis;
   }
   TextKindScanner kind;
-  if (options.backup || options.changed_only) {
+  // A first pass reads the whole file already: the kind it tells holds for the second, as a file changed
+  // in between is not replaced.
+  const bool kind_known = options.backup || options.changed_only;
+  if (kind_known) {
     // A file holding a zero byte, or no Shift-JIS text, gets no backup either: it is found before the
     // copy is made; so is a file without a match when only changed files are written.
     std::int64_t found = 0;
@@ -127,7 +130,6 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
     if (!whole) return FileOutcome::kHasZeroByte;
     if (kind.Kind() != TextKind::kShiftJis) return FileOutcome::kNotShiftJis;
     if (options.changed_only && found == 0) return FileOutcome::kUnmatched;
-    kind = TextKindScanner();
     // The copy opens the file without sharing, which this open would refuse.
     source = platform::File();
     if (options.backup && !CopyToBackup(path, path + "." + options.backup_ext, read_as.id)) {
@@ -151,7 +153,7 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
         CrLfJoiner joiner(write);
         const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
         const bool whole = ForEachSearchedPiece(source, [&](const SearchedPiece& piece) {
-          kind.Feed(piece.stored);
+          if (!kind_known) kind.Feed(piece.stored);
           if (piece.text.data() != piece.stored.data()) new_bytes = NewBytes::kLineEnds;
           const regex::MatchCount found =
               options.use_regexp ? awk.ReplaceAllTo(options.replacement, piece.text, feed, !piece.last)
@@ -220,7 +222,8 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   std::string_view stored = original;
   std::string converted;
   std::string_view byte_order_mark;
-  const TextKind kind = DetectTextKind(original);
+  bool zero_byte = false;
+  const TextKind kind = DetectTextKind(original, zero_byte);
   const bool through_cp932 = kind != TextKind::kShiftJis;
   if (through_cp932) {
     // A UTF-16 text is named as such rather than for the zero bytes it holds.
@@ -230,10 +233,11 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     if (!cp932) return FileOutcome::kNotCp932;
     converted = std::move(*cp932);
     stored = converted;
+    zero_byte = converted.find('\0') != std::string::npos;
   }
   // Lines end at the first zero byte for the engine and for the line rules; such a file (UTF-16 text, a
   // binary) would lose what follows it, so it is not touched at all.
-  if (stored.find('\0') != std::string_view::npos) return FileOutcome::kHasZeroByte;
+  if (zero_byte) return FileOutcome::kHasZeroByte;
 
   // The line list's round trip (split into lines, join with CR LF) changes nothing in a text whose lines
   // all end with CR LF already, so such a text is used as it was read, without a copy.

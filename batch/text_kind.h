@@ -7,6 +7,7 @@
 // practically never valid UTF-8, and pure ASCII stays Shift-JIS, since both read it alike.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace batch {
@@ -21,6 +22,8 @@ enum class TextKind {
 
 // Returns the kind of bytes held as a whole.
 TextKind DetectTextKind(std::string_view bytes);
+// DetectTextKind that also tells, in the same pass, whether the bytes hold a zero byte.
+TextKind DetectTextKind(std::string_view bytes, bool& zero_byte);
 
 // Returns the kind that the first bytes of a file show by a byte-order mark alone: kUtf8Bom, kUtf16, or
 // kShiftJis when they begin with no mark (the rest of the file may still be UTF-8).
@@ -33,16 +36,21 @@ class TextKindScanner {
   void Feed(std::string_view piece);
   // Returns the kind of all bytes fed so far, taken as the whole file.
   TextKind Kind() const;
+  // Returns true when a byte fed so far is zero.
+  bool ZeroByte() const { return zero_; }
 
  private:
-  // Checks piece as UTF-8, continuing the sequence that the piece before left open.
-  void CheckUtf8(std::string_view piece);
+  // Checks piece as UTF-8, continuing the sequence that the piece before left open, and looks for zero
+  // bytes in what it checks; returns where it stopped (the piece's end unless the bytes are no UTF-8).
+  std::size_t CheckUtf8(std::string_view piece);
 
   // Bytes fed so far, up to the three that a byte-order mark needs.
   char head_[3] = {};
   int head_size_ = 0;
   // Some byte sequence is no UTF-8: the bytes are Shift-JIS whatever follows.
   bool invalid_ = false;
+  // A zero byte has been seen.
+  bool zero_ = false;
   // A non-ASCII UTF-8 sequence has been seen.
   bool non_ascii_ = false;
   // Continuation bytes still owed by the sequence under way.

@@ -44,5 +44,41 @@ TEST(TextKind, TellsShiftJisFromUtf8AndByteOrderMarks) {
   }
 }
 
+// Long ASCII runs are checked many bytes at a time: what stands anywhere in them, at any cut of the
+// pieces, must be found as it is byte by byte.
+TEST(TextKind, FindsWhatLongAsciiRunsHold) {
+  struct Case {
+    std::string inserted;
+    TextKind kind;
+    bool zero;
+  };
+  const Case cases[] = {
+      {"\xE8\xA1\xA8", TextKind::kUtf8, false},               // 表 in UTF-8
+      {"\x83\x5C", TextKind::kShiftJis, false},                // ソ in Shift-JIS
+      {std::string(1, '\0'), TextKind::kShiftJis, true},        // a zero byte alone
+      {std::string("\xE8\xA1\xA8\0", 4), TextKind::kUtf8, true},  // both
+      {std::string("\x83\0", 2), TextKind::kShiftJis, true},   // a zero byte after what is no UTF-8
+  };
+  const std::string ascii(100, 'a');
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= ascii.size(); at += 7) {
+      const std::string bytes = ascii.substr(0, at) + c.inserted + ascii.substr(at);
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{33}, bytes.size()}) {
+        SCOPED_TRACE(testing::PrintToString(c.inserted) + " at " + std::to_string(at) + ", pieces of " +
+                     std::to_string(piece));
+        TextKindScanner scanner;
+        for (std::size_t p = 0; p < bytes.size(); p += piece) {
+          scanner.Feed(std::string_view(bytes).substr(p, piece));
+        }
+        EXPECT_EQ(scanner.Kind(), c.kind);
+        EXPECT_EQ(scanner.ZeroByte(), c.zero);
+      }
+      bool zero = false;
+      EXPECT_EQ(DetectTextKind(bytes, zero), c.kind);
+      EXPECT_EQ(zero, c.zero);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace batch
