@@ -71,7 +71,7 @@ Restored RestoreContent(const UndoEntry& entry, platform::File& record, UndoReco
   const ReplaceOutcome outcome = ReplaceContentsStreamed(
       entry.path,
       [&](const ContentWriter& write) {
-        Hash64 hash;
+        TextHash hash;
         std::string buffer(kCopyBufferSize, '\0');
         for (std::uint64_t done = 0; done < entry.old_size;) {
           const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), entry.old_size - done));

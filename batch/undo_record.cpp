@@ -21,7 +21,7 @@ namespace {
 // The first bytes of every record.
 constexpr char kMagic[8] = {'Z', 'R', 'V', 'U', 'N', 'D', 'O', '\0'};
 // The layout this program writes and reads.
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 // The bytes of the header.
 constexpr std::size_t kHeaderBytes = 56;
 // Where the checksum stands in the header.
@@ -397,7 +397,7 @@ std::vector<UndoRecord> ListUndoRecords() {
 }
 
 std::optional<std::uint64_t> HashRange(platform::File& file, std::uint64_t at, std::uint64_t size) {
-  Hash64 hash;
+  TextHash hash;
   std::string buffer(kCopyBufferSize, '\0');
   while (size > 0) {
     const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size));

@@ -4,13 +4,13 @@
 // A record is one file, "r-" and its run number in ten digits, made under a working name ("t-...") beside
 // and renamed once complete and flushed: a record is whole or absent, also after a kill. Its layout, all
 // numbers little-endian:
-//   header   magic "ZRVUNDO" 0, version (u32, 1), operation (u32), time (i64, ns since 1970 UTC),
+//   header   magic "ZRVUNDO" 0, version (u32, 2), operation (u32), time (i64, ns since 1970 UTC),
 //            entries (u64), index offset (u64), index size (u64), checksum (u64: Hash64 of the header with
 //            this field 0, followed by the index)
 //   old texts, one after the other, as the run replaced them
 //   index    one entry per file changed: kind (u32), path, the state the run left it in (size, modification
-//            time, Hash64 of the content), then by kind: the old text (backup path or "", offset, size,
-//            Hash64), the old path and times, or the old times. Strings are a u64 length and their bytes.
+//            time, TextHash of the content), then by kind: the old text (backup path or "", offset, size,
+//            TextHash), the old path and times, or the old times. Strings are a u64 length and their bytes.
 // The old texts are not covered by the checksum but each by its own hash, checked before it is used; so a
 // list of the runs reads only headers and indexes.
 //
@@ -55,7 +55,7 @@ enum class UndoEntryKind : std::uint32_t {
 struct LeftState {
   std::int64_t size = 0;         // bytes
   std::int64_t modified_ns = 0;  // last-write time
-  std::uint64_t hash = 0;        // Hash64 of the content
+  std::uint64_t hash = 0;        // TextHash of the content
 
   bool operator==(const LeftState&) const = default;
 };
@@ -69,7 +69,7 @@ struct UndoEntry {
   std::string backup;
   std::uint64_t old_at = 0;    // kContent: where the old text begins in the record
   std::uint64_t old_size = 0;  // kContent: the old text's bytes
-  std::uint64_t old_hash = 0;  // kContent: its Hash64
+  std::uint64_t old_hash = 0;  // kContent: its TextHash
   std::string old_path;        // kName: the path before
   std::int64_t old_modified_ns = 0;           // kTimes, kName: last-write time before
   std::int64_t old_accessed_ns = 0;           // kTimes, kName: last-access time before
@@ -128,7 +128,7 @@ class UndoRecordWriter {
 // Returns the records in the store, newest first (damaged ones marked, with no entries).
 std::vector<UndoRecord> ListUndoRecords();
 
-// Returns the Hash64 of the size bytes of file from offset at, or nullopt when the file ends before them;
+// Returns the TextHash of the size bytes of file from offset at, or nullopt when the file ends before them;
 // throws EReadError.
 std::optional<std::uint64_t> HashRange(platform::File& file, std::uint64_t at, std::uint64_t size);
 

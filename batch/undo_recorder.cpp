@@ -28,7 +28,7 @@ void UndoRecorder::KeepOld(const std::string& path, std::string_view old_text, c
   writer_.CutBack(pending_ ? pending_->old_at : writer_.End());
   entry.old_at = writer_.End();
   entry.old_size = old_text.size();
-  entry.old_hash = HashOf(old_text);
+  entry.old_hash = TextHashOf(old_text);
   if (backup.empty()) writer_.Append(old_text);
   pending_ = std::move(entry);
 }
@@ -41,7 +41,7 @@ void UndoRecorder::KeepOld(const std::string& path, platform::File& source, cons
   writer_.CutBack(pending_ ? pending_->old_at : writer_.End());
   pending_.reset();
   entry.old_at = writer_.End();
-  Hash64 hash;
+  TextHash hash;
   std::string buffer(kCopyBufferSize, '\0');
   try {
     std::uint64_t at = 0;

@@ -58,7 +58,7 @@ class UndoRecorder {
   UndoOperation operation_;
 };
 
-// Returns the Hash64 of the whole content of the file at path (links followed), or nullopt when it cannot
+// Returns the TextHash of the whole content of the file at path (links followed), or nullopt when it cannot
 // be read.
 std::optional<std::uint64_t> HashOfFile(const std::string& path);
 
