@@ -265,6 +265,23 @@ std::optional<MatchSpan> TREFastMatcher::SearchByWalks(std::string_view text, st
   return impl_->single.SearchByWalks(t, text.size(), std::min(pos, text.size()), at_line_head, separator);
 }
 
+bool TREFastMatcher::SearchesMany() const { return impl_->literal || impl_->strings || impl_->run; }
+
+std::size_t TREFastMatcher::SearchMany(std::string_view text, std::size_t pos, MatchSpan* spans,
+                                       std::size_t capacity) const {
+  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  if (impl_->run) return impl_->run->SearchMany(t, n, std::min(pos, n), spans, capacity);
+  std::size_t count = 0;
+  while (count < capacity) {
+    const std::optional<MatchSpan> found = impl_->Search(t, n, std::min(pos, n), true, 10);
+    if (!found) break;
+    spans[count++] = *found;
+    pos = found->end;
+  }
+  return count;
+}
+
 std::size_t TREFastMatcher::StateCount() const { return impl_->single.Count(); }
 
 std::size_t TREFastMatcher::FlushCount() const { return impl_->budget.Flushes(); }

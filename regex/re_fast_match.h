@@ -69,6 +69,15 @@ class TREFastMatcher {
   // is true and its SearchMidLine when it is false.
   std::optional<MatchSpan> Search(std::string_view text, std::size_t pos, bool at_line_head,
                                   unsigned char separator) const;
+  // True when the pattern is searched without an automaton (one plain string, a few plain strings, runs
+  // of one set of bytes): its matches are never empty and do not depend on where lines begin or end, and
+  // SearchMany finds them.
+  bool SearchesMany() const;
+  // For a pattern that SearchesMany: writes into spans, in order, the matches from pos on that Search
+  // finds one after another, each search resuming where the match before ended, at most capacity of
+  // them; returns how many, fewer than capacity only when no more follow. One call for many matches
+  // spares each the way through the search's layers.
+  std::size_t SearchMany(std::string_view text, std::size_t pos, MatchSpan* spans, std::size_t capacity) const;
   // The same search made the straightforward way, one walk per tried start position, over the states
   // built on demand: slow, but it needs no complete automaton.
   std::optional<MatchSpan> SearchByWalks(std::string_view text, std::size_t pos, bool at_line_head,

@@ -265,4 +265,59 @@ std::optional<MatchSpan> ByteRun::Search(const std::uint8_t* t, std::size_t n, s
   return MatchSpan{r, end};
 }
 
+std::size_t ByteRun::SearchMany(const std::uint8_t* t, std::size_t n, std::size_t pos, MatchSpan* spans,
+                                std::size_t capacity) const {
+  // Runs are often short and close together (the numbers of a text): rather than a scan per run, the
+  // set's bytes of a whole window are marked in bit masks once, and runs begin and end where the bits
+  // turn on and off. A byte of the set is a character of its own (it is no lead byte), unless the byte
+  // before it is a lead byte that begins a character: only then are the bytes before looked at.
+  constexpr std::size_t kWindowWords = 16;
+  std::uint64_t masks[kWindowWords];
+  std::size_t window = pos;  // the window's first byte
+  std::size_t size = 0;      // the bytes the window's masks cover
+  std::size_t bound = pos;   // a character boundary at or before p
+  std::size_t p = pos;
+  std::size_t count = 0;
+  while (count < capacity && p < n) {
+    if (p >= window + size) {
+      window = p;
+      size = std::min(n - p, kWindowWords * 64);
+      scanner->Masks(t + window, size, masks);
+    }
+    const std::size_t words = (size + 63) / 64;
+    std::size_t w = (p - window) / 64;
+    std::uint64_t bits = masks[w] & (~std::uint64_t{0} << ((p - window) % 64));
+    while (bits == 0 && ++w < words) bits = masks[w];
+    if (bits == 0) {
+      p = window + size;
+      continue;
+    }
+    const std::size_t r = window + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    if (r > bound && kLeadTable[t[r - 1]] != 0 && InCharacter(t, bound, r)) {
+      // The second byte of a character: the character after it is the next to look at.
+      bound = p = r + 1;
+      continue;
+    }
+    // The run goes on to the first byte not marked, or past the window byte by byte.
+    std::size_t end = r + 1;
+    for (;;) {
+      const std::size_t j = end - window;
+      if (j >= size) {
+        while (end < n && bytes[t[end]] != 0) ++end;
+        break;
+      }
+      // Bits past size are 0, and past the window's end comes the text's end.
+      const std::uint64_t gaps = ~masks[j / 64] >> (j % 64);
+      if (gaps != 0) {
+        end += static_cast<std::size_t>(__builtin_ctzll(gaps));
+        break;
+      }
+      end = window + (j / 64 + 1) * 64;
+    }
+    spans[count++] = MatchSpan{r, end};
+    bound = p = end;
+  }
+  return count;
+}
+
 }  // namespace regex

@@ -398,6 +398,44 @@ __attribute__((target("avx2"))) std::size_t FindSetAvx2(const std::uint8_t* t, s
 }  // namespace
 #endif
 
+#if defined(ZORVAN_X86)
+namespace {
+
+// The vector loop of ByteSetScanner::Masks over whole 64-byte words; returns how many it made.
+__attribute__((target("avx2"))) std::size_t SetMasksAvx2(const std::uint8_t* t, std::size_t size,
+                                                         const std::array<std::uint8_t, 16>& low,
+                                                         const std::array<std::uint8_t, 16>& high,
+                                                         std::uint64_t* masks) {
+  const __m256i lo = Table(low);
+  const __m256i hi = Table(high);
+  std::size_t w = 0;
+  for (; (w + 1) * 64 <= size; ++w) {
+    const std::uint8_t* const p = t + w * 64;
+    const auto first = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lo, hi)));
+    const auto second = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), lo, hi)));
+    masks[w] = std::uint64_t{second} << 32 | first;
+  }
+  return w;
+}
+
+}  // namespace
+#endif
+
+void ByteSetScanner::Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const {
+  std::size_t w = 0;
+#if defined(ZORVAN_X86)
+  if (HasAvx2()) w = SetMasksAvx2(t, size, low_, high_, masks);
+#endif
+  for (; w * 64 < size; ++w) {
+    std::uint64_t mask = 0;
+    const std::size_t end = std::min(size, w * 64 + 64);
+    for (std::size_t i = w * 64; i < end; ++i) mask |= std::uint64_t{set_[t[i]]} << (i - w * 64);
+    masks[w] = mask;
+  }
+}
+
 std::size_t ByteSetScanner::Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const {
   if (from >= limit || count_ == 0) return limit;
   if (count_ == 1) {

@@ -90,6 +90,9 @@ class ByteSetScanner {
 
   // Returns the first position r in [from, limit) whose byte is in the set, or limit.
   std::size_t Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const;
+  // Sets bit i % 64 of masks[i / 64] exactly when t[i] is in the set, for i in [0, size); the bits from
+  // size up to the next multiple of 64 are 0.
+  void Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const;
 
  private:
   // 1 for a byte of the set.

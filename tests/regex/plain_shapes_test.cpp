@@ -121,5 +121,21 @@ TEST(ByteRunSearch, FindsWholeRunsFromCharacterBoundaries) {
   }
 }
 
+// Runs are found through bit masks of 64-byte words, made for 1 KiB at a time: runs that cross a word or
+// a window, a run longer than a window, and lead bytes in runs of their own (which make a digit after
+// them a second byte or not), at every alignment.
+TEST(ByteRunSearch, FindsRunsAcrossTheWordsAndWindowsOfItsMasks) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 7), static_cast<char>('0' + i % 10));
+    text += i % 3 == 0 ? "\x83" : "x";
+    text += std::string(static_cast<std::size_t>(i % 5), '\x95');
+  }
+  text += std::string(2500, '7') + "\x83" + "1";
+  for (const std::string& before : {std::string(), std::string("y"), std::string("\x95"), std::string("yy\x83")}) {
+    ExpectSameMatches("[0-9]+", before + text);
+  }
+}
+
 }  // namespace
 }  // namespace regex
