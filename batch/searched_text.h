@@ -42,12 +42,12 @@ std::string_view JoinedText(std::string_view stored, std::string& joined);
 // joined lines convert to, character for character; its stored bytes and both bases stay those of the
 // file's own bytes, after a byte-order mark.
 struct SearchedPiece {
-  std::string_view stored;   // the piece's bytes as read (it ends just after a line end unless it is last)
-  std::string_view text;     // the piece's joined text, which is searched
-  std::uint64_t stored_base; // offset of the piece's first byte in the file
-  std::uint64_t text_base;   // offset of the piece's text in the joined text of the whole file
-  bool last;                 // no piece follows
-  bool converted = false;    // stored is UTF-8, and text the code page 932 form of its joined lines
+  std::string_view stored;    // the piece's bytes as read (it ends just after a line end unless it is last)
+  std::string_view text;      // the piece's joined text, which is searched
+  std::uint64_t stored_base;  // offset of the piece's first byte in the file
+  std::uint64_t text_base;    // offset of the piece's text in the joined text of the whole file
+  bool last;                  // no piece follows
+  bool converted = false;     // stored is UTF-8, and text the code page 932 form of its joined lines
 };
 
 // Reads the open file piece by piece (PieceReader) and calls f with each piece and its joined text; returns

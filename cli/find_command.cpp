@@ -214,7 +214,8 @@ int RunFind(std::span<const std::string> args, Session& session) {
   // The files that replace would choose: the backups of its earlier runs are no text it replaces.
   if (!parsed.Has("--include-backups")) choice.backup_ext = kDefaultBackupExt;
   bool path_missing = false;
-  const batch::FileList list = BuildFileList({operands.begin(), operands.end()}, choice, session.err, path_missing);
+  const batch::FileList list =
+      BuildFileList({operands.begin(), operands.end()}, choice, session.err, path_missing);
   // The same checks, in the same order, as the replacement's input check makes.
   if (list.empty()) throw ERefused(batch::msg::kNoFiles);
   if (pattern.empty()) throw ERefused(batch::msg::kNoSearchText);

@@ -73,7 +73,8 @@ std::size_t Utf8OffsetMap::Map(std::size_t offset) {
     while (at_.utf8 < utf8_.size() && (utf8_[at_.utf8] == '\r' || utf8_[at_.utf8] == '\n')) ++at_.utf8;
     // A UTF-8 character is its first byte and the continuation bytes (10xxxxxx) after it.
     std::size_t length = at_.utf8 < utf8_.size() ? 1 : 0;
-    while (at_.utf8 + length < utf8_.size() && (static_cast<unsigned char>(utf8_[at_.utf8 + length]) & 0xC0) == 0x80) {
+    while (at_.utf8 + length < utf8_.size() &&
+           (static_cast<unsigned char>(utf8_[at_.utf8 + length]) & 0xC0) == 0x80) {
       ++length;
     }
     at_.utf8 += length;

@@ -78,7 +78,8 @@ TEST(FindEncodingAuto, ReportsUtf8FilesInTheirOwnBytes) {
       {{}, "表", "a\x95\x5C\n", {"1 3"}, {"1 3"}, "1:2:a表\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.pattern + " in " + testing::PrintToString(c.stored));
+    SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.pattern + " in " +
+                 testing::PrintToString(c.stored));
     TempDir dir;
     const std::string path = dir / "f.txt";
     WriteFile(path, c.stored);
@@ -110,17 +111,22 @@ TEST(FindEncodingAuto, NamesFilesThatDoNotConvertAndKeepsTheDefault) {
   WriteFile(dir / "c-bom.txt", kBom + "abc\n");
   WriteFile(dir / "d-wave.txt", "abc 〜\n");  // code page 932 holds only ～, which reads back as U+FF5E
   WriteFile(dir / "e-emoji.txt", "abc 😀\n");
-  WriteFile(dir / "f-utf16.txt", std::string("\xFF\xFE" "a\0b\0c\0", 8));
+  WriteFile(dir / "f-utf16.txt", std::string("\xFF\xFE"
+                                             "a\0b\0c\0",
+                                             8));
   const auto not_shift_jis = [&](const char* name) {
-    return "ファイル " + (dir / name) + " はシフトJISではなくUTF-8またはUTF-16のテキストのため、置換の対象になりません\n";
+    return "ファイル " + (dir / name) +
+           " はシフトJISではなくUTF-8またはUTF-16のテキストのため、置換の対象になりません\n";
   };
   const auto not_cp932 = [&](const char* name) {
     return "ファイル " + (dir / name) +
-           " はUTF-8のテキストで、シフトJIS（コードページ 932）で表せない文字を含むため、置換の対象になりません\n";
+           " はUTF-8のテキストで、シフトJIS（コードページ "
+           "932）で表せない文字を含むため、置換の対象になりません\n";
   };
   const CliResult automatic = RunCli({"find", "--encoding", "auto", "--count", "abc", dir.path()});
   EXPECT_EQ(automatic.status, 0);
-  EXPECT_EQ(automatic.out, (dir / "a-sjis.txt") + "\t1\n" + (dir / "b-utf8.txt") + "\t1\n" + (dir / "c-bom.txt") + "\t1\n");
+  EXPECT_EQ(automatic.out,
+            (dir / "a-sjis.txt") + "\t1\n" + (dir / "b-utf8.txt") + "\t1\n" + (dir / "c-bom.txt") + "\t1\n");
   EXPECT_EQ(automatic.err, not_cp932("d-wave.txt") + not_cp932("e-emoji.txt") + not_shift_jis("f-utf16.txt"));
   for (const std::vector<std::string>& sjis : {std::vector<std::string>{}, {"--encoding", "sjis"}}) {
     std::vector<std::string> args = {"find", "--count"};
@@ -134,7 +140,9 @@ TEST(FindEncodingAuto, NamesFilesThatDoNotConvertAndKeepsTheDefault) {
   }
   const CliResult bad = RunCli({"find", "--encoding", "utf8", "abc", dir.path()});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "--encoding には sjis か auto を指定してください: utf8\n使い方は zorvan-batch --help で表示できます。\n");
+  EXPECT_EQ(bad.err,
+            "--encoding には sjis か auto を指定してください: utf8\n使い方は zorvan-batch --help "
+            "で表示できます。\n");
 }
 
 // A large UTF-8 file goes piece by piece: its offsets, lines and counts are those of the whole file, and a
@@ -198,13 +206,15 @@ TEST(FindFilters, ChooseFilesAsReplaceChoosesThem) {
       {{"--ext", "md", "--ext", "log"}, {"sub/d.md", "e.log"}},
       {{"--exclude", "sub"}, {"a.txt", "b.TXT", "e.log", "noext"}},
       {{"--exclude", "*.TXT", "--exclude", "no?xt"}, {"sub/d.md", "e.log"}},
-      {{"--include-backups"}, {"sub/c.txt", "sub/c.txt.bak", "sub/d.md", "a.txt", "a.txt.bak", "b.TXT", "e.log", "noext"}},
+      {{"--include-backups"},
+       {"sub/c.txt", "sub/c.txt.bak", "sub/d.md", "a.txt", "a.txt.bak", "b.TXT", "e.log", "noext"}},
       {{"--include-backups", "--ext", "bak"}, {"sub/c.txt.bak", "a.txt.bak"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
     TempDir dir;
-    for (const char* name : {"a.txt", "a.txt.bak", "b.TXT", "noext", "e.log", "sub/c.txt", "sub/c.txt.bak", "sub/d.md"}) {
+    for (const char* name :
+         {"a.txt", "a.txt.bak", "b.TXT", "noext", "e.log", "sub/c.txt", "sub/c.txt.bak", "sub/d.md"}) {
       WriteFile(dir / name, "q");
     }
     std::vector<std::string> args = {"find", "--count"};
@@ -237,7 +247,8 @@ TEST(FindMissingPath, IsNamedAndFailsWhileTheOtherPathsAreSearched) {
   const CliResult alone = RunCli({"find", "abc", gone});
   EXPECT_EQ(alone.status, 2);
   EXPECT_EQ(alone.out, "");
-  EXPECT_EQ(alone.err, "ファイルまたはフォルダ " + gone + " が見つかりません\nファイルが登録されていません\n");
+  EXPECT_EQ(alone.err,
+            "ファイルまたはフォルダ " + gone + " が見つかりません\nファイルが登録されていません\n");
 }
 
 // Plain text with --fuzzy finds what replace --fuzzy replaces: its variants, the text taken literally.
