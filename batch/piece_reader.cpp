@@ -33,8 +33,14 @@ std::size_t SafeCutLength(std::string_view text) {
   return 0;
 }
 
-PieceReader::PieceReader(platform::File& file, std::size_t piece_bytes)
-    : file_(file), piece_bytes_(piece_bytes) {}
+std::size_t LineEndCutLength(std::string_view text) {
+  if (text.size() < 2) return 0;
+  const std::size_t lf = text.rfind('\n', text.size() - 2);
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+PieceReader::PieceReader(platform::File& file, std::size_t piece_bytes, PieceCuts cuts)
+    : file_(file), piece_bytes_(piece_bytes), cuts_(cuts) {}
 
 bool PieceReader::Fill(std::size_t wanted) {
   platform::LargeBuffer& buffer = Buffer();
@@ -70,7 +76,8 @@ PieceEnd PieceReader::Next(std::string_view& piece) {
       piece = held;
       return PieceEnd::kLast;
     }
-    if (const std::size_t cut = SafeCutLength(held); cut > 0) {
+    const std::size_t cut = cuts_ == PieceCuts::kLineEnds ? LineEndCutLength(held) : SafeCutLength(held);
+    if (cut > 0) {
       begin_ = cut;
       piece = held.substr(0, cut);
       return PieceEnd::kMore;

@@ -20,6 +20,16 @@ inline constexpr std::size_t kPiecewiseBytes = 2 * kPieceBytes;
 // byte before it (before its CR, for a CR LF) cannot be a lead byte. Returns 0 when text has no such place.
 std::size_t SafeCutLength(std::string_view text);
 
+// Returns the length of the longest start of text (shorter than text) that ends with an LF, or 0: the cuts
+// of UTF-8 text, where no character holds a CR or LF byte, so that every line end lies between characters.
+std::size_t LineEndCutLength(std::string_view text);
+
+// Where PieceReader cuts.
+enum class PieceCuts {
+  kSafe,       // at safe line ends only (SafeCutLength): code page 932 bytes as read
+  kLineEnds,   // at every line end (LineEndCutLength): UTF-8 text, converted before it is searched
+};
+
 // What PieceReader::Next found.
 enum class PieceEnd {
   kMore,      // a piece, and more follow
@@ -27,12 +37,13 @@ enum class PieceEnd {
   kZeroByte,  // the file holds a zero byte: there is no piece, and the file is not to be worked on
 };
 
-// Hands out a file's bytes in pieces that end at safe cuts (see SafeCutLength); the last piece holds the
-// rest of the file and is never empty unless the file is.
+// Hands out a file's bytes in pieces that end at safe cuts (see SafeCutLength), or at any line end when
+// told so; the last piece holds the rest of the file and is never empty unless the file is.
 class PieceReader {
  public:
   // Reads file from its current position on.
-  explicit PieceReader(platform::File& file, std::size_t piece_bytes = kPieceBytes);
+  explicit PieceReader(platform::File& file, std::size_t piece_bytes = kPieceBytes,
+                       PieceCuts cuts = PieceCuts::kSafe);
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 
@@ -47,6 +58,8 @@ class PieceReader {
   platform::File& file_;
   // How much a piece holds at least, unless the file ends.
   std::size_t piece_bytes_;
+  // Where a piece may end.
+  PieceCuts cuts_;
   // The bytes read and not yet handed out are [begin_, end_) of the buffer.
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

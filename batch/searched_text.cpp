@@ -45,9 +45,10 @@ bool ConvertPiece(SearchedPiece& piece, std::string& converted) {
 // page 932 (only with utf8_through_cp932). Leaves the position at the start.
 WalkEnd ScanFile(platform::File& file, bool utf8_through_cp932, bool& utf8) {
   TextKindScanner kind;
-  PieceReader reader(file);
   // Whether the file is UTF-8 is known only at its end, so each piece is tried as it goes by, until one
-  // fails; a piece ends at a line end, so it cuts no character.
+  // fails. A line end cuts no UTF-8 character; Shift-JIS text, whose safe cuts are fewer, is only looked at
+  // here, and any cut does for that.
+  PieceReader reader(file, kPieceBytes, utf8_through_cp932 ? PieceCuts::kLineEnds : PieceCuts::kSafe);
   bool converts = utf8_through_cp932;
   std::uint64_t base = 0;
   for (PieceEnd end = PieceEnd::kMore; end == PieceEnd::kMore;) {
@@ -99,8 +100,9 @@ std::string_view JoinedText(std::string_view stored, std::string& joined) {
   return joined;
 }
 
-bool ForEachSearchedPiece(platform::File& file, const std::function<void(const SearchedPiece&)>& f) {
-  PieceReader reader(file);
+bool ForEachSearchedPiece(platform::File& file, const std::function<void(const SearchedPiece&)>& f,
+                          PieceCuts cuts) {
+  PieceReader reader(file, kPieceBytes, cuts);
   std::string joined;
   SearchedPiece piece{{}, {}, 0, 0, false};
   while (!piece.last) {
@@ -178,6 +180,9 @@ WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_piec
   }
   TextKindScanner kind;
   bool converts = true;
+  // UTF-8 text may be cut at every line end: Japanese lines end in characters whose last UTF-8 byte has
+  // the value of a lead byte (。 is E3 80 82), which leaves the safe cuts of Shift-JIS few or none.
+  const PieceCuts cuts = utf8 ? PieceCuts::kLineEnds : PieceCuts::kSafe;
   const bool whole = ForEachSearchedPiece(file, [&](const SearchedPiece& read) {
     if (!scanned) kind.Feed(read.stored);
     SearchedPiece piece = read;
@@ -188,7 +193,7 @@ WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_piec
     visitor.Piece(piece);
     VisitMatches(search, piece.text, piece.last, visitor);
     visitor.EndPiece();
-  });
+  }, cuts);
   if (!whole) return WalkEnd::kHasZeroByte;
   if (!converts) return WalkEnd::kNotCp932;
   if (!scanned && kind.Kind() != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "batch/line_text.h"
+#include "batch/piece_reader.h"
 #include "platform/file.h"
 #include "regex/regex.h"
 
@@ -50,9 +51,11 @@ struct SearchedPiece {
   bool converted = false;     // stored is UTF-8, and text the code page 932 form of its joined lines
 };
 
-// Reads the open file piece by piece (PieceReader) and calls f with each piece and its joined text; returns
-// false, with no more calls, when the file holds a zero byte. The views are valid during the call only.
-bool ForEachSearchedPiece(platform::File& file, const std::function<void(const SearchedPiece&)>& f);
+// Reads the open file piece by piece (PieceReader, cutting as cuts says) and calls f with each piece and its
+// joined text; returns false, with no more calls, when the file holds a zero byte. The views are valid
+// during the call only.
+bool ForEachSearchedPiece(platform::File& file, const std::function<void(const SearchedPiece&)>& f,
+                          PieceCuts cuts = PieceCuts::kSafe);
 
 // Calls found(start, end) for the matches of search in text that the replacement replaces, in order, as
 // offsets of text; more_follows as for regex::TAWKStr::ForEachMatch. Returns their number.

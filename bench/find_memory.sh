@@ -13,10 +13,11 @@ python3 -c "
 import sys
 line = b'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\n'
 sys.stdout.buffer.write(line * ($size_mb * 1024 * 1024 // len(line)))" > "$work/text.txt"
-# The same lines in UTF-8, each with a Japanese word, searched through code page 932 (--encoding auto).
+# Lines in UTF-8 with Japanese words, searched through code page 932 (--encoding auto). Each ends in 。,
+# whose last byte has a lead byte's value: only the cuts of UTF-8 text keep the pieces small.
 python3 -c "
 import sys
-line = 'ソフト表示 abcdefghijklmnopqrstuvwxyz0123456789 ｿﾌﾄ\n'.encode()
+line = 'ソフト表示 abcdefghijklmnopqrstuvwxyz0123456789 ｿﾌﾄ。\n'.encode()
 sys.stdout.buffer.write(line * ($size_mb * 1024 * 1024 // len(line)))" > "$work/utf8.txt"
 # Short lines, as in the case where the old line table of --raw --count grew large (now --count).
 python3 -c "

@@ -46,6 +46,22 @@ TEST(SafeCutLength, CutsOnlyAfterALineEndThatStandsAlone) {
   }
 }
 
+TEST(LineEndCutLength, CutsAfterTheLastLineEndWhateverPrecedesIt) {
+  struct Case {
+    std::string text;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"", 0}, {"\n", 0}, {"ab\ncd", 3}, {"a\r\nb\r\n", 3},
+      {"\xE3\x80\x82\r\nx", 5},  // 。 in UTF-8 ends in 0x82, a lead byte's value
+      {"a\rb", 0},                 // a lone CR may be followed by its LF in the next piece
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(LineEndCutLength(c.text), c.cut);
+  }
+}
+
 // A random text of tokens chosen to meet at the cuts: line ends of all kinds, double-byte characters
 // (trail byte 0x5C, trail bytes that are lead-byte values), a lead byte before a line end, letters.
 std::string RandomText(std::mt19937& rng, std::size_t tokens) {

@@ -155,7 +155,8 @@ TEST(FindEncodingAuto, ALargeUtf8FileGivesTheWholeFilesOffsets) {
   std::string lines;
   for (int i = 1; text.size() < 2300000; ++i) {
     const bool hit = i % 9973 == 0;
-    const std::string line = (hit ? "ｿ表needle " : "hay ") + std::to_string(i);
+    // Lines that end in 。 (E3 80 82): 0x82 is a lead byte's value, so only UTF-8 may cut the text there.
+    const std::string line = (hit ? "ｿ表needle " : "hay ") + std::to_string(i) + "。";
     if (hit) {
       raw.push_back(std::to_string(text.size() + 3) + " " + std::to_string(text.size() + 6));
       offsets.push_back(std::to_string(joined.size() + 3) + " " + std::to_string(joined.size() + 6));
