@@ -26,8 +26,8 @@ std::size_t LineEndCutLength(std::string_view text);
 
 // Where PieceReader cuts.
 enum class PieceCuts {
-  kSafe,       // at safe line ends only (SafeCutLength): code page 932 bytes as read
-  kLineEnds,   // at every line end (LineEndCutLength): UTF-8 text, converted before it is searched
+  kSafe,      // at safe line ends only (SafeCutLength): code page 932 bytes as read
+  kLineEnds,  // at every line end (LineEndCutLength): UTF-8 text, converted before it is searched
 };
 
 // What PieceReader::Next found.
