@@ -126,10 +126,21 @@ struct WipeOptions {
   bool dry_run = false;  // check the files only: nothing overwritten or deleted (the list is still emptied)
 };
 
+// How many files a run did what to, for a front end that shows figures beside the summary (the summary
+// itself never holds them). A dry run counts what the run would do.
+struct RunFigures {
+  std::size_t written = 0;      // files written: new contents, a copy under the new name, times, overwrites
+  std::size_t changed = 0;      // files of written whose contents, name or times the run meant to change
+  std::int64_t done = 0;        // matches replaced, files renamed, times set, files wiped or files restored
+  std::size_t passed_over = 0;  // files left alone on purpose (named in the summary, or without a match)
+  std::size_t failed = 0;       // files that could not be worked on
+};
+
 // What a run that ended normally reports.
 struct RunReport {
   std::string summary;   // the text of the closing message box
   bool all_done = true;  // false when the summary names any file
+  RunFigures figures;    // what the run did, counted
 };
 
 // What saving a file does (or would do) to its bytes.

@@ -174,6 +174,8 @@ RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Pro
   std::string target_exists;
   std::string read_only;
   std::string times_not_kept;
+  // Read-only sources copied under their new name that stay beside their copy.
+  std::size_t sources_kept = 0;
   // A dry run creates and deletes nothing, so it keeps track of the names that the run would take and free.
   NameBook book;
 
@@ -220,6 +222,7 @@ RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Pro
       }
       slots[rank] = target;
       report.renamed.emplace_back(path, target);
+      if (source_read_only) ++sources_kept;
     } catch (const platform::EFOpenError&) {
       NoteFile(not_found, path);
     }
@@ -235,6 +238,11 @@ RenameReport RenameFiles(FileList& list, const RenameOptions& options, const Pro
   AppendBlock(report.summary, read_only, msg::kReadOnlyLine1, msg::kReadOnlyLine2);
   AppendBlock(report.summary, times_not_kept, msg::kTimesNotSet);
   report.all_done = not_found.empty() && target_exists.empty() && read_only.empty() && times_not_kept.empty();
+  report.figures.written = report.renamed.size();
+  report.figures.changed = report.renamed.size() - sources_kept;
+  report.figures.done = static_cast<std::int64_t>(report.figures.changed);
+  report.figures.passed_over = NotedFiles(target_exists);
+  report.figures.failed = NotedFiles(not_found) + sources_kept;
   return report;
 }
 

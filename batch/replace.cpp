@@ -397,6 +397,14 @@ ReplaceReport ReplaceText(FileList& list, const ReplaceOptions& options, regex::
                     changed.empty() &&
                     completed.empty() && dropped.empty();
   report.failed = !failures.empty() || !changed.empty();
+  report.figures.written = report.counts.size();
+  for (std::size_t i = 0; i < report.counts.size(); ++i) {
+    report.figures.done += report.counts[i].second;
+    if (report.new_bytes[i] != NewBytes::kSame) ++report.figures.changed;
+  }
+  report.figures.failed = NotedFiles(failures) + NotedFiles(changed);
+  // Every other file met one of the outcomes that leave a file alone on purpose.
+  report.figures.passed_over = total - report.figures.written - report.figures.failed;
   return report;
 }
 

@@ -11,6 +11,15 @@ void NoteFile(std::string& failures, const std::string& path) {
   failures += "\r\n";
 }
 
+std::size_t NotedFiles(const std::string& failures) {
+  // Every name is quoted onto one line, so each line end closes one file.
+  std::size_t count = 0;
+  for (std::size_t at = failures.find("\r\n"); at != std::string::npos; at = failures.find("\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
+
 void AppendBlock(std::string& summary, const std::string& failures, std::string_view line1,
                  std::string_view line2) {
   if (failures.empty()) return;

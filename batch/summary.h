@@ -16,6 +16,9 @@ namespace batch {
 // Appends path, quoted as a line of output shows it (batch/shown_name.h), and CR LF to a failure text.
 void NoteFile(std::string& failures, const std::string& path);
 
+// Returns the number of files noted in a failure text.
+std::size_t NotedFiles(const std::string& failures);
+
 // Appends CR LF, CR LF, the failure text, line1 and, when line2 is given, CR LF and line2 to summary;
 // does nothing when failures is empty.
 void AppendBlock(std::string& summary, const std::string& failures, std::string_view line1,

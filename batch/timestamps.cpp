@@ -56,8 +56,16 @@ RunReport SetTimeStamps(FileList& list, const TimeOptions& options, const Progre
       if (modified && !platform::SetFileTimes(file, modified, std::nullopt)) all_set = false;
       if (accessed && !platform::SetFileTimes(file, std::nullopt, accessed)) all_set = false;
     }
-    if (!all_set) NoteFile(not_set, path);
+    if (!all_set) {
+      NoteFile(not_set, path);
+    } else {
+      ++report.figures.written;
+    }
   }
+  report.figures.changed = report.figures.written;
+  report.figures.done = static_cast<std::int64_t>(report.figures.written) *
+                        ((created ? 1 : 0) + (modified ? 1 : 0) + (accessed ? 1 : 0));
+  report.figures.failed = NotedFiles(failures) + NotedFiles(not_set);
   report.summary = msg::kTimeDone;
   AppendBlock(report.summary, failures, msg::kRemovedFromListLine1, msg::kRemovedFromListLine2);
   AppendBlock(report.summary, not_set, msg::kTimesNotSet);

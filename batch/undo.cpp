@@ -204,6 +204,12 @@ UndoReport UndoRun(std::optional<std::uint64_t> number, const Progress& progress
   AppendBlock(report.summary, changed, msg::kUndoChangedSince);
   AppendBlock(report.summary, failed, msg::kUndoNotRestored);
   report.all_done = changed.empty() && failed.empty();
+  report.figures.written = report.restored;
+  report.figures.changed = report.restored;
+  report.figures.done = static_cast<std::int64_t>(report.restored);
+  // A file changed since the run is left to its new state on purpose.
+  report.figures.passed_over = NotedFiles(changed);
+  report.figures.failed = NotedFiles(failed);
   return report;
 }
 

@@ -112,6 +112,7 @@ RunReport WipeFiles(FileList& list, const WipeOptions& options, const Progress& 
   std::string kept;
   std::string links;
   std::string hard_links;
+  std::size_t wiped = 0;
   const std::size_t total = list.size();
   for (std::size_t done = 0; done < total; ++done) {
     const std::string& path = list[total - 1 - done];
@@ -133,9 +134,13 @@ RunReport WipeFiles(FileList& list, const WipeOptions& options, const Progress& 
       NoteFile(kept, path);
       continue;
     }
-    if (options.dry_run) continue;
+    if (options.dry_run) {
+      ++wiped;
+      continue;
+    }
     switch (WipeFile(path, random)) {
       case WipeOutcome::kDeleted:
+        ++wiped;
         break;
       case WipeOutcome::kKept:
         NoteFile(kept, path);
@@ -155,6 +160,11 @@ RunReport WipeFiles(FileList& list, const WipeOptions& options, const Progress& 
   AppendBlock(report.summary, links, msg::kLinkNotWiped);
   AppendBlock(report.summary, hard_links, msg::kHardLinkNotWiped);
   report.all_done = kept.empty() && links.empty() && hard_links.empty();
+  report.figures.written = wiped;
+  report.figures.changed = wiped;
+  report.figures.done = static_cast<std::int64_t>(wiped);
+  report.figures.passed_over = NotedFiles(links) + NotedFiles(hard_links);
+  report.figures.failed = NotedFiles(kept);
   return report;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 
 #include <ostream>
+#include <string>
 
 #include "cli/messages.h"
 
@@ -26,6 +27,32 @@ void WriteSummary(std::ostream& out, std::string_view summary) {
     pos = brk + 2;
   }
   out << '\n';
+}
+
+void WriteFigures(std::ostream& out, const batch::RunFigures& figures, FiguresOf what, bool dry_run) {
+  const char* done = msg::kFiguresReplaced;
+  switch (what) {
+    case FiguresOf::kReplace:
+      break;
+    case FiguresOf::kRename:
+      done = msg::kFiguresRenamed;
+      break;
+    case FiguresOf::kTouch:
+      done = msg::kFiguresTimesSet;
+      break;
+    case FiguresOf::kWipe:
+      done = msg::kFiguresWiped;
+      break;
+    case FiguresOf::kUndo:
+      done = msg::kFiguresRestored;
+      break;
+  }
+  out << (dry_run ? msg::kFiguresDryRun : msg::kFigures)
+      << Format(msg::kFiguresLine,
+                {std::to_string(figures.written), std::to_string(figures.changed),
+                 Format(done, {std::to_string(figures.done)}), std::to_string(figures.passed_over),
+                 std::to_string(figures.failed)})
+      << '\n';
 }
 
 void RequirePassed(batch::ValidationFailure failure) {

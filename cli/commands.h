@@ -71,6 +71,17 @@ class RunProgress {
 
 // Writes a summary with its CR LF line ends turned into "\n", followed by "\n".
 void WriteSummary(std::ostream& out, std::string_view summary);
+// What the third figure of a run counts.
+enum class FiguresOf {
+  kReplace,  // matches replaced
+  kRename,   // files renamed
+  kTouch,    // times set
+  kWipe,     // files wiped
+  kUndo,     // files restored
+};
+// Writes the line of figures that follows a summary, in the program's words; a dry run's line says that it
+// counts what the run would do.
+void WriteFigures(std::ostream& out, const batch::RunFigures& figures, FiguresOf what, bool dry_run);
 // Throws ERefused with the check's message unless it passed.
 void RequirePassed(batch::ValidationFailure failure);
 // Throws EUsage when --groups is given without --regex, or with --fuzzy, whose widened characters would be

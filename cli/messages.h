@@ -29,6 +29,15 @@ inline constexpr char kProgramHelp[] =
     "「-」で始まる引数は、オプションではなく引数として扱います。「-」で始まる引数を最初に書く時は\n"
     "その前に -- を置くか、パスなら ./-name のように書いてください。\n"
     "\n"
+    "replace、rename、touch、wipe、undo は、終了のメッセージの後に集計を一行表示します:\n"
+    "  集計: 書き込み W ファイル、変更 C ファイル、置換 N 箇所、対象外 P ファイル、失敗 F ファイル\n"
+    "W は書き込んだ（名前を変えた、日時を設定した、上書きした、元に戻した）ファイル、C はそのうち内容、\n"
+    "名前、日時を変えたファイル、P は意図して残したファイル（NUL文字を含む、シフトJISでない、一致がない\n"
+    "などで、失敗ではないもの）、F は処理できなかったファイルの数です。三つ目は置換の数のほか、\n"
+    "rename では「名前の変更 N ファイル」、touch では「日時の設定 N 件」（ファイル数 × 日時の数）、\n"
+    "wipe では「削除 N ファイル」、undo では「復元 N ファイル」です。--dry-run の時は「集計（--dry-run:\n"
+    "実行した場合）:」で始まり、実行した場合の数を表示します。\n"
+    "\n"
     "終了ステータス:\n"
     "  0  すべてのファイルを処理しました（replace と find では、NUL文字を含むファイルと\n"
     "     シフトJISでないテキスト（UTF-8、UTF-16）のファイルは変更せずに名前を表示し、失敗とはしません）\n"
@@ -76,6 +85,9 @@ inline constexpr char kReplaceHelp[] =
     "--dry-run の「変化」は、replaced（置換がある）、line-ends（置換はないが改行が CR LF に変わるか\n"
     "最後に CR LF が付く）、same（内容は変わらないが書き直し、日時が変わる）のいずれかです。\n"
     "--changed-only の時は置換のあるファイルだけを表示します。\n"
+    "\n"
+    "置換終了の後の集計（zorvan-batch --help を参照）の「変更」は、置換があったか改行が変わる\n"
+    "（same でない）ファイルの数、「対象外」は残したファイルと --changed-only で一致のなかったファイルの数です。\n"
     "\n"
     "フォルダの中の「.bak」（--backup EXT の時は「.EXT」）で終わる名前のファイルは、前の置換の\n"
     "バックアップとみなして登録しません（--no-backup の時も同じ）。PATH に直接書いたファイルは登録します。\n"
@@ -212,6 +224,7 @@ inline constexpr char kUndoHelp[] =
     "場合だけ、そこから）、名前を変えたファイルは元の名前に、日時を設定したファイルは元の日時に戻します。\n"
     "その実行の後に変更されたファイル（大きさ、最終更新日時、内容のどれかが違うもの）は戻さずに\n"
     "名前を表示し、残りのファイルを戻します。その時の終了ステータスは 1 です。\n"
+    "取消終了の後の集計では、そうして戻さなかったファイルを「対象外」に数えます。\n"
     "元に戻すことも一つの実行として記録されるので、もう一度 undo を実行すればやり直せます。\n"
     "\n"
     "記録は最近の 20 回分、合わせて 256 MiB までを残し、超えた分は古いものから消します。\n"
@@ -314,6 +327,20 @@ inline constexpr char kWipeAnswerHint[] = " [y/N] ";
 
 // Memory ran out during the run (or before it).
 inline constexpr char kOutOfMemory[] = "メモリが不足したため、処理を続けられません";
+
+// What begins the line of figures after a summary, and what begins it after a dry run's.
+inline constexpr char kFigures[] = "集計: ";
+inline constexpr char kFiguresDryRun[] = "集計（--dry-run: 実行した場合）: ";
+// The figures; the %s are files written, files changed, what the operation did (one of the five texts
+// below), files passed over and files failed.
+inline constexpr char kFiguresLine[] =
+    "書き込み %s ファイル、変更 %s ファイル、%s、対象外 %s ファイル、失敗 %s ファイル";
+// What each operation did; %s is the number.
+inline constexpr char kFiguresReplaced[] = "置換 %s 箇所";
+inline constexpr char kFiguresRenamed[] = "名前の変更 %s ファイル";
+inline constexpr char kFiguresTimesSet[] = "日時の設定 %s 件";
+inline constexpr char kFiguresWiped[] = "削除 %s ファイル";
+inline constexpr char kFiguresRestored[] = "復元 %s ファイル";
 
 // The progress line; the %s are files done, total and the current file.
 inline constexpr char kProgress[] = "処理中 %s/%s %s";

@@ -98,6 +98,7 @@ int RunRename(std::span<const std::string> args, Session& session) {
   const batch::RenameReport report = batch::RenameFiles(list, options, progress.Callback());
   progress.Finish();
   WriteSummary(session.out, report.summary);
+  WriteFigures(session.out, report.figures, FiguresOf::kRename, options.dry_run);
   // A path that names nothing counts as a failure, after the others were done.
   return path_missing ? kExitFailed : StatusOf(report);
 }

@@ -149,6 +149,7 @@ int RunReplace(std::span<const std::string> args, Session& session) {
     }
   }
   WriteSummary(session.out, report.summary);
+  WriteFigures(session.out, report.figures, FiguresOf::kReplace, options.dry_run);
   // Files left alone on purpose are named in the summary, yet the run did what it was asked to.
   // A path that names nothing counts as a failure, after the others were done.
   return report.failed || path_missing ? kExitFailed : kExitDone;

@@ -49,6 +49,7 @@ int RunTouch(std::span<const std::string> args, Session& session) {
   const batch::RunReport report = batch::SetTimeStamps(list, options, progress.Callback());
   progress.Finish();
   WriteSummary(session.out, report.summary);
+  WriteFigures(session.out, report.figures, FiguresOf::kTouch, options.dry_run);
   return path_missing ? kExitFailed : StatusOf(report);
 }
 

@@ -109,6 +109,7 @@ int RunUndo(std::span<const std::string> args, Session& session) {
   }
   progress.Finish();
   WriteSummary(session.out, report.summary);
+  WriteFigures(session.out, report.figures, FiguresOf::kUndo, false);
   ReportUndoKept(report.kept, session);
   return StatusOf(report);
 }

@@ -52,6 +52,7 @@ int RunWipe(std::span<const std::string> args, Session& session) {
   const batch::RunReport report = batch::WipeFiles(list, {}, progress.Callback());
   progress.Finish();
   WriteSummary(session.out, report.summary);
+  WriteFigures(session.out, report.figures, FiguresOf::kWipe, false);
   return path_missing ? kExitFailed : StatusOf(report);
 }
 

@@ -25,6 +25,13 @@ namespace clitest {
 
 namespace fs = std::filesystem;
 
+std::string Figures(int written, int changed, const std::string& done, int passed_over, int failed,
+                    bool dry_run) {
+  return std::string(dry_run ? "集計（--dry-run: 実行した場合）: " : "集計: ") + "書き込み " +
+         std::to_string(written) + " ファイル、変更 " + std::to_string(changed) + " ファイル、" + done +
+         "、対象外 " + std::to_string(passed_over) + " ファイル、失敗 " + std::to_string(failed) + " ファイル\n";
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const cli::Console& console) {
   std::ostringstream out;
   std::ostringstream err;

@@ -21,6 +21,12 @@ struct CliResult {
 // Runs cli::Run in-process with the given console (no terminal by default).
 CliResult RunCli(const std::vector<std::string>& args, const cli::Console& console = {});
 
+// Returns the line of figures that follows a summary, line end included: files written, files changed,
+// the operation's own figure as worded ("置換 3 箇所"), files passed over, files failed; dry_run for the line
+// of a dry run.
+std::string Figures(int written, int changed, const std::string& done, int passed_over, int failed,
+                    bool dry_run = false);
+
 // Runs the built program ($ZORVAN_BUILD_DIR/cli/zorvan-batch, else the one built with the tests) with args,
 // the given standard input (a file, so never a terminal), unless empty cwd as its current folder and, unless
 // 0, at most memory_limit bytes of address space; fails the test when it cannot start.

@@ -12,6 +12,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::RunCli;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -81,10 +82,12 @@ TEST(OddNames, FindAndDryRunPrintOneRecordPerMatchOrFile) {
 
   const CliResult dry = RunCli({"replace", "--dry-run", "abc", "x", dir.path()});
   EXPECT_EQ(Split(dry.out, '\n'),
-            (std::vector<std::string>{quoted + "\t2\treplaced", (dir / "z.txt") + "\t1\treplaced", "置換終了"}));
+            (std::vector<std::string>{quoted + "\t2\treplaced", (dir / "z.txt") + "\t1\treplaced", "置換終了",
+                                      "集計（--dry-run: 実行した場合）: 書き込み 2 ファイル、変更 2 ファイル、"
+                                      "置換 3 箇所、対象外 0 ファイル、失敗 0 ファイル"}));
   const CliResult dry_nul = RunCli({"replace", "--dry-run", "-0", "abc", "x", dir.path()});
   EXPECT_EQ(dry_nul.out, forger + "\t2\treplaced" + std::string(1, '\0') + (dir / "z.txt") + "\t1\treplaced" +
-                             std::string(1, '\0') + "置換終了\n");
+                             std::string(1, '\0') + "置換終了\n" + Figures(2, 2, "置換 3 箇所", 0, 0, true));
 }
 
 TEST(OddNames, SummariesAndMessagesNameTheFileOnOneLine) {
@@ -98,7 +101,8 @@ TEST(OddNames, SummariesAndMessagesNameTheFileOnOneLine) {
   const CliResult r = RunCli({"replace", "--no-backup", "b", "x", path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "置換終了\n\n\"" + dir.path() + "/bad\\x1B]0;owned\\x07\\n.txt\"\n" +
-                       "以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n");
+                       "以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n" +
+                       Figures(0, 0, "置換 0 箇所", 0, 1));
   // Messages of the run carry the name with its control characters escaped.
   const CliResult missing = RunCli({"replace", "--pattern-file", dir / "no\nsuch", "x", path});
   EXPECT_EQ(missing.status, 2);

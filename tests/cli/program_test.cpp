@@ -29,13 +29,16 @@ TEST(Program, ReplaceDryRunThenRealRun) {
 
   const CliResult dry = RunProgram({"replace", "--dry-run", "\\", "￥", dir.path()});
   EXPECT_EQ(dry.status, 0);
-  EXPECT_EQ(dry.out, (dir / "a.txt") + "\t2\treplaced\n" + (dir / "b.txt") + "\t0\tsame\n置換終了\n");
+  EXPECT_EQ(dry.out, (dir / "a.txt") + "\t2\treplaced\n" + (dir / "b.txt") + "\t0\tsame\n置換終了\n" +
+                         "集計（--dry-run: 実行した場合）: 書き込み 2 ファイル、変更 1 ファイル、置換 2 箇所、"
+                         "対象外 0 ファイル、失敗 0 ファイル\n");
   EXPECT_EQ(dry.err, "");
   EXPECT_EQ(TakeSnapshot(dir.path()), before);
 
   const CliResult real = RunProgram({"replace", "\\", "￥", dir.path()});
   EXPECT_EQ(real.status, 0);
-  EXPECT_EQ(real.out, "置換終了\n");
+  EXPECT_EQ(real.out,
+            "置換終了\n集計: 書き込み 2 ファイル、変更 1 ファイル、置換 2 箇所、対象外 0 ファイル、失敗 0 ファイル\n");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "\x83\x5C\x95\x5C\x81\x8F\xFC\xFC\r\nabc\x83\x5C\x81\x8F\r\n");
   EXPECT_EQ(ReadFile(dir / "a.txt.bak"), kSjisLf);
   EXPECT_EQ(ReadFile(dir / "b.txt"), "abc\r\n");
@@ -62,7 +65,8 @@ TEST(Program, ReplaceNamesAFailedFileWithStatus1) {
   const CliResult r = RunProgram({"replace", "--no-backup", "b", "x", dir / "a.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "置換終了\n\n" + (dir / "a.txt") +
-                       "\n以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n");
+                       "\n以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n"
+                       "集計: 書き込み 0 ファイル、変更 0 ファイル、置換 0 箇所、対象外 0 ファイル、失敗 1 ファイル\n");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "abc");
 }
 
@@ -90,13 +94,15 @@ TEST(Program, RenameTouchAndWipe) {
 
   const CliResult rename = RunProgram({"rename", "--prefix", "doc", "--new-ext", "md", dir.path()});
   EXPECT_EQ(rename.status, 0);
-  EXPECT_EQ(rename.out, "変更終了\n");
+  EXPECT_EQ(rename.out, "変更終了\n集計: 書き込み 2 ファイル、変更 2 ファイル、名前の変更 2 ファイル、"
+                        "対象外 0 ファイル、失敗 0 ファイル\n");
   EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"doc000.md", "doc001.md"}));
   EXPECT_EQ(ReadFile(dir / "doc001.md"), "b");
 
   const CliResult touch = RunProgram({"touch", "--modified", "2001-09-09 10:46:40", dir.path()});
   EXPECT_EQ(touch.status, 0);
-  EXPECT_EQ(touch.out, "更新終了\n");
+  EXPECT_EQ(touch.out, "更新終了\n集計: 書き込み 2 ファイル、変更 2 ファイル、日時の設定 2 件、"
+                       "対象外 0 ファイル、失敗 0 ファイル\n");
   const auto modified = *platform::LocalToUtcNanoseconds({2001, 9, 9, 10, 46, 40, 0});
   for (const auto& [name, state] : TakeSnapshot(dir.path())) EXPECT_EQ(state.modified_ns, modified) << name;
 
@@ -107,7 +113,8 @@ TEST(Program, RenameTouchAndWipe) {
   EXPECT_EQ(FileNames(dir.path()).size(), 2u);
   const CliResult wipe = RunProgram({"wipe", "--yes", dir.path()});
   EXPECT_EQ(wipe.status, 0);
-  EXPECT_EQ(wipe.out, "削除終了\n");
+  EXPECT_EQ(wipe.out, "削除終了\n集計: 書き込み 2 ファイル、変更 2 ファイル、削除 2 ファイル、"
+                      "対象外 0 ファイル、失敗 0 ファイル\n");
   EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{});
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::FileNames;
 using clitest::RunCli;
 using testsupport::ReadFile;
@@ -37,7 +38,7 @@ TEST(RenameCommand, GivesNumbersInListOrderAndNewExtensions) {
     args.push_back(dir.path());
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "変更終了\n");
+    EXPECT_EQ(r.out, "変更終了\n" + Figures(3, 3, "名前の変更 3 ファイル", 0, 0));
     std::vector<std::string> sorted = c.names;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(FileNames(dir.path()), sorted);
@@ -55,7 +56,8 @@ TEST(RenameCommand, NamesReadOnlySourcesWithStatus1) {
   const CliResult r = RunCli({"rename", "--new-ext", "htm", "--ext", "txt", dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "変更終了\n\n" + (dir / "b.txt") +
-                       "\n以上のファイルは読み取り専用のため、\nディスク上にまだ残っています\n");
+                       "\n以上のファイルは読み取り専用のため、\nディスク上にまだ残っています\n" +
+                       Figures(2, 1, "名前の変更 1 ファイル", 0, 1));
   EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"a.htm", "b.htm", "b.txt"}));
 }
 
@@ -113,7 +115,7 @@ TEST(RenameCommand, DryRunPrintsEveryOldAndNewNameAndTouchesNothing) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, (dir / "IMG_1.jpg") + " -> " + (dir / "scan_001.jpg") + "\n" + (dir / "IMG_2.jpg") +
                        " -> " + (dir / "scan_002.jpg") + "\n" + (dir / "IMG_10.jpg") + " -> " +
-                       (dir / "scan_003.jpg") + "\n変更終了\n");
+                       (dir / "scan_003.jpg") + "\n変更終了\n" + Figures(3, 3, "名前の変更 3 ファイル", 0, 0, true));
   EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"IMG_1.jpg", "IMG_10.jpg", "IMG_2.jpg"}));
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::RunCli;
 using clitest::TakeSnapshot;
 using testsupport::ReadFile;
@@ -27,7 +28,7 @@ TEST(ReplaceCommand, RewritesFilesWithCrLfAndKeepsBackups) {
   WriteFile(dir / "sub/b.txt", b);
   const CliResult r = RunCli({"replace", "abc", "XY", dir.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "置換終了\n");
+  EXPECT_EQ(r.out, "置換終了\n" + Figures(2, 2, "置換 3 箇所", 0, 0));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "\x83\x5C\\XY\r\nXY\r\n");
   EXPECT_EQ(ReadFile(dir / "sub/b.txt"), "xXYx\r\n");
@@ -127,7 +128,8 @@ TEST(ReplaceCommand, DryRunCountsInListOrderAndChangesNothing) {
     EXPECT_EQ(r.status, 0);
     // A folder's subfolders come before its own files, as in a drop.
     EXPECT_EQ(r.out, (dir / "sub/c.txt") + "\t1\treplaced\n" + (dir / "a.txt") + "\t2\treplaced\n" +
-                         (dir / "b.txt") + "\t0\tline-ends\n置換終了\n");
+                         (dir / "b.txt") + "\t0\tline-ends\n置換終了\n" +
+                         Figures(3, 3, "置換 3 箇所", 0, 0, true));
     EXPECT_EQ(TakeSnapshot(dir.path()), before);
   }
 }
@@ -142,7 +144,7 @@ TEST(ReplaceCommand, ExtensionFilterAndListOrderFollowTheDrop) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             (dir / "x/1.txt") + "\t1\treplaced\n" + (dir / "a.txt") + "\t1\treplaced\n" + (dir / "b.TXT") +
-                "\t1\treplaced\n置換終了\n");
+                "\t1\treplaced\n置換終了\n" + Figures(3, 3, "置換 3 箇所", 0, 0, true));
 }
 
 TEST(ReplaceCommand, NamesFailedFilesAndEndsWithStatus1) {
@@ -154,7 +156,8 @@ TEST(ReplaceCommand, NamesFailedFilesAndEndsWithStatus1) {
   const CliResult r = RunCli({"replace", "--no-backup", "b", "x", dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "置換終了\n\n" + (dir / "b.txt") + "\n" + kRemovedBlock + "\n" + (dir / "c.txt") +
-                       "\n以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。\n");
+                       "\n以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。\n" +
+                       Figures(1, 1, "置換 1 箇所", 1, 1));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "axc\r\n");
   EXPECT_EQ(ReadFile(dir / "b.txt"), "abc");
@@ -182,7 +185,7 @@ TEST(ReplaceCommand, FilesLeftAloneOnPurposeAreNamedAndNoFailure) {
                        "\n以上のファイルはNUL文字（0x00）を含むため、変更せずに残しました。\n\n" +
                        (dir / "d.txt") + "\n" + (dir / "c.txt") + "\n" + (dir / "b.txt") +
                        "\n以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、"
-                       "変更せずに残しました。\n");
+                       "変更せずに残しました。\n" + Figures(1, 1, "置換 1 箇所", 4, 0));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "x \x95\x5C\r\n");
   EXPECT_EQ(ReadFile(dir / "b.txt"), utf8);

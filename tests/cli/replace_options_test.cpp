@@ -8,6 +8,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::RunCli;
 using clitest::TakeSnapshot;
 using testsupport::ReadFile;
@@ -46,7 +47,8 @@ TEST(ReplaceChangedOnly, WritesAndBacksUpOnlyFilesWithAMatch) {
     args.insert(args.end(), {"abc", "X", dir.path()});
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "置換終了\n");
+    // The five files without a match are passed over.
+    EXPECT_EQ(r.out, "置換終了\n" + Figures(2, 2, "置換 2 箇所", 5, 0));
     const clitest::Snapshot after = TakeSnapshot(dir.path());
     for (const char* untouched : {"lf.txt", "cr.txt", "crlf.txt", "empty.txt", "big.txt"}) {
       SCOPED_TRACE(untouched);
@@ -84,7 +86,9 @@ TEST(ReplaceDryRun, TellsWhatTheRunWouldDoToEachFile) {
     const clitest::Snapshot before = TakeSnapshot(dir.path());
     const CliResult dry = RunCli({"replace", "--dry-run", "abc", "X", dir / "f.txt"});
     EXPECT_EQ(dry.status, 0);
-    EXPECT_EQ(dry.out, (dir / "f.txt") + "\t" + c.record + "\n置換終了\n");
+    const bool same = c.record.ends_with("same");
+    EXPECT_EQ(dry.out, (dir / "f.txt") + "\t" + c.record + "\n置換終了\n" +
+                           Figures(1, same ? 0 : 1, "置換 " + c.record.substr(0, 1) + " 箇所", 0, 0, true));
     EXPECT_EQ(TakeSnapshot(dir.path()), before);
     // The real run then does what the record said.
     ASSERT_EQ(RunCli({"replace", "--no-backup", "abc", "X", dir / "f.txt"}).status, 0);
@@ -97,7 +101,8 @@ TEST(ReplaceDryRun, TellsWhatTheRunWouldDoToEachFile) {
   WriteFile(dir / "a.txt", "abc\n");
   WriteFile(dir / "b.txt", "none\n");
   const CliResult only = RunCli({"replace", "--dry-run", "--changed-only", "-0", "abc", "X", dir.path()});
-  EXPECT_EQ(only.out, (dir / "a.txt") + "\t1\treplaced" + std::string(1, '\0') + "置換終了\n");
+  EXPECT_EQ(only.out, (dir / "a.txt") + "\t1\treplaced" + std::string(1, '\0') + "置換終了\n" +
+                          Figures(1, 1, "置換 1 箇所", 1, 0, true));
 }
 
 TEST(ReplaceExitStatus, FilesPassedOverAreNoFailureUnlikeFilesThatCannotBeWritten) {
@@ -160,7 +165,8 @@ TEST(ReplaceFilters, ChooseFilesByExtensionNameAndBackup) {
       EXPECT_EQ(r.err, "ファイルが登録されていません\n");
     } else {
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, expected + "置換終了\n");
+      const int n = static_cast<int>(c.listed.size());
+      EXPECT_EQ(r.out, expected + "置換終了\n" + Figures(n, n, "置換 " + std::to_string(n) + " 箇所", 0, 0, true));
     }
   }
 }
@@ -176,7 +182,7 @@ TEST(ReplaceFilters, AFileNamedByItselfIsTakenEvenWhenItLooksLikeABackup) {
   EXPECT_EQ(clitest::FileNames(dir.path()), (std::vector<std::string>{"app.ini", "app.ini.bak"}));
   EXPECT_EQ(ReadFile(dir / "app.ini.bak"), "w=1\r\n");
   const CliResult named = RunCli({"replace", "--dry-run", "v=", "w=", dir / "app.ini.bak"});
-  EXPECT_EQ(named.out, (dir / "app.ini.bak") + "\t0\tsame\n置換終了\n");
+  EXPECT_EQ(named.out, (dir / "app.ini.bak") + "\t0\tsame\n置換終了\n" + Figures(1, 0, "置換 0 箇所", 0, 0, true));
 }
 
 TEST(ReplaceMissingPath, IsNamedAndFailsWhileTheOtherPathsAreDone) {
@@ -186,7 +192,8 @@ TEST(ReplaceMissingPath, IsNamedAndFailsWhileTheOtherPathsAreDone) {
   const CliResult r = RunCli({"replace", "--no-backup", "abc", "x", gone, dir / "a.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ファイルまたはフォルダ " + gone + " が見つかりません\n");
-  EXPECT_EQ(r.out, "置換終了\n");
+  // The path that names nothing is no file of the run: it is named on its own.
+  EXPECT_EQ(r.out, "置換終了\n" + Figures(1, 1, "置換 1 箇所", 0, 0));
   EXPECT_EQ(ReadFile(dir / "a.txt"), "x\r\n");
   // Alone, nothing is done: the path is named, then the empty list refused.
   const CliResult alone = RunCli({"replace", "abc", "x", gone});
@@ -251,11 +258,18 @@ TEST(ReplaceEncodingAuto, ReplacesUtf8ThroughCodePage932AndRefusesWhatCannotGoBa
     const std::string refused = "置換終了\n\n" + (dir / "f.txt") +
                                 "\n以上のファイルはUTF-8のテキストで、シフトJIS（コードページ 932）で表せない"
                                 "文字を含むため、変更せずに残しました。\n";
+    // A file named instead of written is passed over.
+    const auto figures = [&c](bool dry_run) {
+      if (c.record.empty()) return Figures(0, 0, "置換 0 箇所", 1, 0, dry_run);
+      return Figures(1, c.record.ends_with("same") ? 0 : 1, "置換 " + c.record.substr(0, 1) + " 箇所", 0, 0,
+                     dry_run);
+    };
     const CliResult dry = RunCli(dry_args);
-    EXPECT_EQ(dry.out, c.record.empty() ? refused : (dir / "f.txt") + "\t" + c.record + "\n置換終了\n");
+    EXPECT_EQ(dry.out, (c.record.empty() ? refused : (dir / "f.txt") + "\t" + c.record + "\n置換終了\n") +
+                           figures(true));
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.record.empty() ? refused : "置換終了\n");
+    EXPECT_EQ(r.out, (c.record.empty() ? refused : "置換終了\n") + figures(false));
     EXPECT_EQ(ReadFile(dir / "f.txt"), c.expected);
     EXPECT_EQ(clitest::FileNames(dir.path()).size(), c.record.empty() ? 1u : 2u);  // a backup when written
     if (!c.record.empty()) {
@@ -279,7 +293,7 @@ TEST(ReplaceEncodingAuto, LeavesUtf16AloneAndANewTextThatCannotGoBack) {
                        "\n以上のファイルはシフトJISではなくUTF-8またはUTF-16のテキストのため、変更せずに残しました。\n\n" +
                        (dir / "u8.txt") +
                        "\n以上のファイルはUTF-8のテキストで、シフトJIS（コードページ 932）で表せない文字を含むため、"
-                       "変更せずに残しました。\n");
+                       "変更せずに残しました。\n" + Figures(1, 1, "置換 1 箇所", 2, 0));
   EXPECT_EQ(ReadFile(dir / "u16.txt"), utf16);
   EXPECT_EQ(ReadFile(dir / "u8.txt"), "abc 表\n");
   EXPECT_EQ(ReadFile(dir / "sjis.txt"), "\xFD \x95\x5C\r\n");
@@ -291,7 +305,7 @@ TEST(ReplaceEncodingAuto, GoesPieceByPieceForShiftJisAndWholeForUtf8) {
   WriteFile(dir / "utf8.txt", kLarge + "表\n");
   const CliResult r = RunCli({"replace", "--encoding", "auto", "--no-backup", "表", "X", dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "置換終了\n");
+  EXPECT_EQ(r.out, "置換終了\n" + Figures(2, 2, "置換 2 箇所", 0, 0));
   EXPECT_EQ(ReadFile(dir / "sjis.txt"), std::string(3 << 20, 'z') + "\r\nX\r\n");
   EXPECT_EQ(ReadFile(dir / "utf8.txt"), std::string(3 << 20, 'z') + "\r\nX\r\n");
 }

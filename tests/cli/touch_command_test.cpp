@@ -1,6 +1,8 @@
 // zorvan-batch touch, run in-process on temporary folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/file_time.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/disk_util.h"
@@ -9,6 +11,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::RunCli;
 using clitest::TakeSnapshot;
 using testsupport::TempDir;
@@ -45,7 +48,10 @@ TEST(TouchCommand, SetsOnlyTheGivenTimes) {
     args.push_back(dir.path());
     const CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "更新終了\n");
+    // Two files, each given every time named.
+    const auto times = std::count_if(c.options.begin(), c.options.end(),
+                                     [](const std::string& option) { return option.starts_with("--"); });
+    EXPECT_EQ(r.out, "更新終了\n" + Figures(2, 2, "日時の設定 " + std::to_string(2 * times) + " 件", 0, 0));
     for (const auto& [name, state] : TakeSnapshot(dir.path())) {
       SCOPED_TRACE(name);
       EXPECT_EQ(state.modified_ns, c.modified);
@@ -67,7 +73,8 @@ TEST(TouchCommand, ReadOnlyFilesKeepTheirTimesAndGiveStatus1) {
   const CliResult r = RunCli({"touch", "--modified", "2020-02-02 02:02:02", dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "更新終了\n\n" + (dir / "b.txt") +
-                       "\n以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n");
+                       "\n以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n" +
+                       Figures(1, 1, "日時の設定 1 件", 0, 1));
   const clitest::Snapshot after = TakeSnapshot(dir.path());
   EXPECT_EQ(after.at("b.txt"), before);
   EXPECT_EQ(after.at("a.txt").modified_ns, Ns(2020, 2, 2, 2, 2, 2));

@@ -13,6 +13,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::RunCli;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -56,7 +57,7 @@ TEST(UndoCommand, UndoesEachOperationAndListsTheRuns) {
 
   const CliResult renamed_back = RunCli({"undo"});
   EXPECT_EQ(renamed_back.status, 0);
-  EXPECT_EQ(renamed_back.out, "取消終了\n");
+  EXPECT_EQ(renamed_back.out, "取消終了\n" + Figures(2, 2, "復元 2 ファイル", 0, 0));
   EXPECT_EQ(ReadFile(dir / "b.txt"), "b XY\r\n");
   EXPECT_EQ(RunCli({"undo", "2"}).status, 0);
   EXPECT_EQ(RunCli({"undo", "1"}).status, 0);
@@ -76,7 +77,8 @@ TEST(UndoCommand, NamesAFileChangedSinceAndEndsWithStatusOne) {
   const CliResult result = RunCli({"undo"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "取消終了\n\n" + dir / "a.txt" +
-                            "\n以上のファイルはその実行の後に変更されたため、元に戻しませんでした。\n");
+                            "\n以上のファイルはその実行の後に変更されたため、元に戻しませんでした。\n" +
+                            Figures(1, 1, "復元 1 ファイル", 1, 0));
   EXPECT_EQ(ReadFile(dir / "a.txt"), "mine\r\n");
   EXPECT_EQ(ReadFile(dir / "b.txt"), "abc\r\n");
 }

@@ -14,6 +14,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::RunCli;
 using clitest::RunProgram;
 using testsupport::ReadFile;
@@ -33,7 +34,7 @@ TEST(Windows, ReplaceKeepsDoubleByteCharactersInAJapaneseNamedFileUnderADrivePat
 
   const CliResult r = RunProgram({"replace", "--no-backup", "\\", "/", folder});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "置換終了\n");
+  EXPECT_EQ(r.out, "置換終了\n" + Figures(1, 1, "置換 2 箇所", 0, 0));
   EXPECT_EQ(ReadFile(file), std::string(kHyo) + "/" + kSo + "\r\n" + kSo + "/\r\n");
 }
 
@@ -44,7 +45,7 @@ TEST(Windows, TouchHandsTheCreationTimeToTheSystem) {
   WriteFile(dir / "a.txt", "a");
   const CliResult r = RunCli({"touch", "--created", "2024-03-01 12:34:56", dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "更新終了\n");
+  EXPECT_EQ(r.out, "更新終了\n" + Figures(1, 1, "日時の設定 1 件", 0, 0));
   EXPECT_EQ(platform::LastHandedFileTimes().created_ns,
             platform::LocalToUtcNanoseconds({2024, 3, 1, 12, 34, 56, 0}));
 }
@@ -63,7 +64,8 @@ TEST(Windows, AFileThatAnotherProgramHoldsIsNamedAndLeftAlone) {
   }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "置換終了\n\n" + (dir / "held.txt") +
-                       "\n以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n");
+                       "\n以上のファイルは見つからないか読み取り専用のため、\nリストから削除しました。\n" +
+                       Figures(1, 1, "置換 1 箇所", 0, 1));
   EXPECT_EQ(ReadFile(dir / "held.txt"), "abc");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "axc\r\n");
 }

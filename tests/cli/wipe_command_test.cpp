@@ -11,6 +11,7 @@
 namespace {
 
 using clitest::CliResult;
+using clitest::Figures;
 using clitest::FileNames;
 using clitest::RunCli;
 using testsupport::TempDir;
@@ -31,7 +32,7 @@ TEST(WipeCommand, DeletesEveryFileWithYes) {
   MakeFiles(dir);
   const CliResult r = RunCli({"wipe", "--yes", dir.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "削除終了\n");
+  EXPECT_EQ(r.out, "削除終了\n" + Figures(3, 3, "削除 3 ファイル", 0, 0));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{});
 }
@@ -70,7 +71,7 @@ TEST(WipeCommand, AsksOnATerminalAndNeedsY) {
     const std::string question = "本当に消しますよ？ [y/N] ";
     if (c.deletes) {
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, "削除終了\n");
+      EXPECT_EQ(r.out, "削除終了\n" + Figures(3, 3, "削除 3 ファイル", 0, 0));
       EXPECT_EQ(r.err, question);
       EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{});
     } else {
@@ -117,7 +118,7 @@ TEST(WipeCommand, AFileNamedLikeAnOptionAfterAPathIsAPathNotAnAnswer) {
   // After "--" the name is a path; --yes before it is the answer.
   const CliResult named = clitest::RunProgram({"wipe", "--yes", "--", "--yes"}, "", dir.path());
   EXPECT_EQ(named.status, 0) << named.err;
-  EXPECT_EQ(named.out, "削除終了\n");
+  EXPECT_EQ(named.out, "削除終了\n" + Figures(1, 1, "削除 1 ファイル", 0, 0));
   EXPECT_EQ(FileNames(dir.path()), kAllFiles);
 }
 
@@ -144,7 +145,8 @@ TEST(WipeCommand, NeverReachesOutOfTheFolderThroughALink) {
   EXPECT_EQ(wiped.err, replaced.err);
   EXPECT_EQ(wiped.out, "削除終了\n\n" + in +
                            "/to-own.txt\n"
-                           "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。\n");
+                           "以上はシンボリックリンクのため、リンク先を上書きせずに残しました。\n" +
+                           Figures(1, 1, "削除 1 ファイル", 1, 0));
   EXPECT_EQ(testsupport::ReadFile(dir / "out/secret.txt"), "secret");
   EXPECT_FALSE(std::filesystem::exists(dir / "in/own.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/to-own.txt"));
@@ -166,7 +168,8 @@ TEST(WipeCommand, PassesOverAFileWithOtherNames) {
   EXPECT_EQ(
       r.out,
       "削除終了\n\n" + (dir / "a.txt") +
-          "\n以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。\n");
+          "\n以上のファイルは別の名前（ハードリンク）からも使われているため、上書きせずに残しました。\n" +
+          Figures(0, 0, "削除 0 ファイル", 1, 0));
   EXPECT_EQ(testsupport::ReadFile(elsewhere / "backup.txt"), "shared");
   EXPECT_EQ(testsupport::ReadFile(dir / "a.txt"), "shared");
 }
