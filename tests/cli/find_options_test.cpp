@@ -276,7 +276,9 @@ TEST(FindFuzzyPlain, FindsVariantsAndTakesThePatternLiterally) {
     EXPECT_EQ(Records(r.out, path), c.offsets);
     // The same occurrences, counted by the replacement.
     const CliResult dry = RunCli({"replace", "--fuzzy", "--dry-run", "--", c.pattern, "x", path});
-    EXPECT_EQ(dry.out, path + "\t" + std::to_string(c.offsets.size()) + "\treplaced\n置換終了\n");
+    const std::string count = std::to_string(c.offsets.size());
+    EXPECT_EQ(dry.out, path + "\t" + count + "\treplaced\n置換終了\n" +
+                           clitest::Figures(1, 1, "置換 " + count + " 箇所", 0, 0, true));
   }
 }
 
