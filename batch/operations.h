@@ -28,6 +28,10 @@
 #include "batch/file_list.h"
 #include "platform/file_time.h"
 
+namespace platform {
+class File;
+}
+
 namespace regex {
 class TAWKStr;
 }
@@ -62,6 +66,14 @@ enum class ValidationFailure {
   kNoTimeChecked,      // no time ticked (chkCreatetime)
 };
 
+// A file whose new text is about to be written (or that a dry run would write), for a front end that shows
+// what the write does: its text as the replacement searches it, either whole or through the open file.
+struct FileAboutToChange {
+  const std::string& path;                // the file's path in the list
+  std::string_view stored;                // the whole code page 932 text (as stored, or converted from UTF-8)
+  platform::File* by_pieces = nullptr;    // or, for a file replaced piece by piece, the file open at its start
+};
+
 // Inputs of text replacement.
 struct ReplaceOptions {
   std::string search;              // search text or pattern, code page 932 bytes as typed
@@ -76,6 +88,10 @@ struct ReplaceOptions {
   // and of its new text goes there and back unchanged; otherwise it is left alone as other text is.
   bool utf8_through_cp932 = false;
   UndoRecorder* undo = nullptr;    // where the run notes what it changes, for undo; none notes nothing
+  // Called for each file just before its new text is written (in a dry run, once the file is known to be
+  // one that the run would write), one file at a time; a file read through by_pieces is put back at its
+  // start afterwards. The summary names a file that is then not written after all (changed meanwhile).
+  std::function<void(const FileAboutToChange&)> before_write;
 };
 
 // The order in which renaming hands out its numbers.

@@ -145,6 +145,10 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   source = held.Duplicate();
   if (options.undo != nullptr) options.undo->KeepOld(path, source, BackupOf(path, options));
+  if (options.before_write) {
+    options.before_write({path, {}, &source});
+    source.Seek(0);
+  }
   FileOutcome left_alone = FileOutcome::kReplaced;
   const ReplaceOutcome written = ReplaceContentsStreamed(
       path,
@@ -292,6 +296,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
   }
 
   if (options.undo != nullptr && !options.dry_run) options.undo->KeepOld(path, original, BackupOf(path, options));
+  if (options.before_write && !options.dry_run) options.before_write({path, stored, nullptr});
   if (!through_cp932) {
     if (options.use_regexp) awk.SetRegExp(options.search);
     if (!options.dry_run && plan.template_sound) {
@@ -316,6 +321,7 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
 
   if (options.dry_run) {
     if (platform::IsReadOnly(path)) throw platform::EFCreateError(path);
+    if (options.before_write) options.before_write({path, stored, nullptr});
     return FileOutcome::kReplaced;
   }
   return OutcomeOf(ReplaceContents(path, *result, original, read_as, std::move(held)), options);

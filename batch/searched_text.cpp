@@ -140,6 +140,14 @@ regex::MatchCount ForEachPlain(std::string_view text, std::string_view search,
   return count;
 }
 
+void WalkText(std::string_view stored, const TextSearch& search, MatchVisitor& visitor) {
+  std::string joined;
+  const SearchedPiece piece{stored, JoinedText(stored, joined), 0, 0, true};
+  visitor.Piece(piece);
+  VisitMatches(search, piece.text, true, visitor);
+  visitor.EndPiece();
+}
+
 WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_pieces, bool known_first,
                     bool utf8_through_cp932, MatchVisitor& visitor) {
   std::string converted;

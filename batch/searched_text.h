@@ -91,6 +91,10 @@ class MatchVisitor {
   virtual void MatchWithGroups(const regex::TREGroupSpans& spans) = 0;
 };
 
+// Walks the matches of search in stored, a file's whole text held in memory, read as the replacement reads
+// a file whole: one piece, its joined text. The caller has found it to be text the replacement works on.
+void WalkText(std::string_view stored, const TextSearch& search, MatchVisitor& visitor);
+
 // Walks the matches of search in the open file, read as the replacement reads it: by pieces when
 // by_pieces (see GoesByPieces), else whole. A file that the replacement leaves alone hands out nothing when
 // known_first is true (by pieces the file is then read through once before the walk); otherwise matches may

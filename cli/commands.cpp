@@ -55,6 +55,14 @@ void WriteFigures(std::ostream& out, const batch::RunFigures& figures, FiguresOf
       << '\n';
 }
 
+bool ColorOption(const ParsedArgs& parsed, const Session& session) {
+  const std::string value = parsed.Value("--color").value_or("auto");
+  if (value == "always") return true;
+  if (value == "never") return false;
+  if (value != "auto") throw EUsage(Format(msg::kBadColorOption, {value}));
+  return session.console.output_is_terminal && !session.console.color_refused;
+}
+
 void RequirePassed(batch::ValidationFailure failure) {
   if (failure != batch::ValidationFailure::kNone) throw ERefused(batch::ValidationMessage(failure));
 }

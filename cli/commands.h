@@ -82,6 +82,9 @@ enum class FiguresOf {
 // Writes the line of figures that follows a summary, in the program's words; a dry run's line says that it
 // counts what the run would do.
 void WriteFigures(std::ostream& out, const batch::RunFigures& figures, FiguresOf what, bool dry_run);
+// Returns true when output is to be coloured, by --color (auto when it is not given): auto colours it on a
+// terminal unless NO_COLOR refuses colour. Throws EUsage for another value.
+bool ColorOption(const ParsedArgs& parsed, const Session& session);
 // Throws ERefused with the check's message unless it passed.
 void RequirePassed(batch::ValidationFailure failure);
 // Throws EUsage when --groups is given without --regex, or with --fuzzy, whose widened characters would be

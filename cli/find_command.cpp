@@ -68,16 +68,6 @@ FindOutput OutputOption(const ParsedArgs& parsed) {
   return output;
 }
 
-// Returns true when the lines are to be coloured, by --color (auto when it is not given): auto colours
-// them on a terminal unless NO_COLOR refuses colour.
-bool ColorOption(const ParsedArgs& parsed, const Session& session) {
-  const std::string value = parsed.Value("--color").value_or("auto");
-  if (value == "always") return true;
-  if (value == "never") return false;
-  if (value != "auto") throw EUsage(Format(msg::kBadColorOption, {value}));
-  return session.console.output_is_terminal && !session.console.color_refused;
-}
-
 // Returns true when --encoding auto asks for UTF-8 files to be searched through code page 932 (sjis, the
 // default, leaves them out).
 bool Utf8Option(const ParsedArgs& parsed) {

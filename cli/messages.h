@@ -74,6 +74,10 @@ inline constexpr char kReplaceHelp[] =
     "  --encoding sjis|auto    auto: UTF-8 のファイルもシフトJISに変換して置換し、UTF-8 で書き戻す\n"
     "                          （既定は sjis）\n"
     "  --dry-run               何も書き込まず、書き込むファイルごとに「パス TAB 置換数 TAB 変化」を表示する\n"
+    "  --diff                  書き込むファイルごとに変更の差分（unified 形式）を表示する。--dry-run と共に\n"
+    "                          使うと書き込む前に確認でき、--dry-run なしでは書き込むたびにその差分を表示する\n"
+    "  --color WHEN            差分の色付けを auto（端末の時だけ、既定）、always、never から選ぶ（--diff と共に。\n"
+    "                          環境変数 NO_COLOR が空でなければ auto でも色を付けない）\n"
     "  --pattern-file FILE     SEARCH の代わりに FILE の内容をそのまま（バイト列として）使う\n"
     "  --replacement-file FILE REPLACEMENT の代わりに FILE の内容をそのまま使う\n"
     "  -0, --null              --dry-run の行を改行ではなく NUL 文字で終え、パスをそのまま表示する\n"
@@ -85,6 +89,13 @@ inline constexpr char kReplaceHelp[] =
     "--dry-run の「変化」は、replaced（置換がある）、line-ends（置換はないが改行が CR LF に変わるか\n"
     "最後に CR LF が付く）、same（内容は変わらないが書き直し、日時が変わる）のいずれかです。\n"
     "--changed-only の時は置換のあるファイルだけを表示します。\n"
+    "\n"
+    "--diff の差分は、「--- パス」「+++ パス」の後に、置換で変わる行と前後 3 行ずつを\n"
+    "「@@ -元の行,行数 +新しい行,行数 @@」に続けて表示します（行の前に空白は変わらない行、- は元の行、\n"
+    "+ は新しい行）。行番号は置換と同じく CR LF、CR、LF のどれでも 1 行と数えます。行の内容は Shift-JIS から\n"
+    "変換して表示し、文字にならないバイトと制御文字は \\xHH と表示します。改行だけが変わるファイルは\n"
+    "各行を変更とせず、「\\ 行末を CR LF にそろえます（LF で終わる行 N、…）」の一行で表します。\n"
+    "内容が変わらないファイルは表示しません。差分はファイルを処理する順（リストの最後から）に表示します。\n"
     "\n"
     "置換終了の後の集計（zorvan-batch --help を参照）の「変更」は、置換があったか改行が変わる\n"
     "（same でない）ファイルの数、「対象外」は残したファイルと --changed-only で一致のなかったファイルの数です。\n"
@@ -327,6 +338,15 @@ inline constexpr char kWipeAnswerHint[] = " [y/N] ";
 
 // Memory ran out during the run (or before it).
 inline constexpr char kOutOfMemory[] = "メモリが不足したため、処理を続けられません";
+
+// replace --diff's note on a file whose line ends the rewrite changes; %s lists the changes (the texts below,
+// joined with "、").
+inline constexpr char kDiffLineEnds[] = "\\ 行末を CR LF にそろえます（%s）";
+// Lines that end with a lone LF, and with a lone CR; %s is their number.
+inline constexpr char kDiffLfLines[] = "LF で終わる行 %s";
+inline constexpr char kDiffCrLines[] = "CR で終わる行 %s";
+// The last line has no line end.
+inline constexpr char kDiffLastLineEnd[] = "最後の行に CR LF を付ける";
 
 // What begins the line of figures after a summary, and what begins it after a dry run's.
 inline constexpr char kFigures[] = "集計: ";

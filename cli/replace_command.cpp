@@ -1,10 +1,12 @@
 // `zorvan-batch replace`: the window's text replacement, plain or with the engine, with an optional dry run.
 #include <algorithm>
+#include <mutex>
 #include <ostream>
 
 #include "batch/shown_name.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/diff_lines.h"
 #include "cli/inputs.h"
 #include "cli/messages.h"
 #include "cli/pattern_warnings.h"
@@ -20,6 +22,7 @@ constexpr OptionSpec kReplaceOptions[] = {
     {"--pattern-file", true},  {"--replacement-file", true}, {"--null", false},
     {"-0", false},             {"--groups", false},        {"--exclude", true, true},
     {"--include-backups", false}, {"--changed-only", false}, {"--encoding", true},
+    {"--diff", false},         {"--color", true},
 };
 
 // Returns a replacement template that writes text as it is: "&" and backslashes lose their meaning. A
@@ -67,6 +70,9 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   const std::string encoding = parsed.Value("--encoding").value_or("sjis");
   if (encoding != "sjis" && encoding != "auto") throw EUsage(Format(msg::kBadEncoding, {encoding}));
   CheckGroupsOption(parsed, parsed.Has("--regex"));
+  const bool diff = parsed.Has("--diff");
+  if (parsed.Value("--color") && !diff) throw EUsage(Format(msg::kNeedsOption, {"--color", "--diff"}));
+  const bool color = diff && ColorOption(parsed, session);
   const std::optional<std::string> pattern_file = parsed.Value("--pattern-file");
   const std::optional<std::string> replacement_file = parsed.Value("--replacement-file");
   std::span<const std::string> operands = parsed.operands;
@@ -134,6 +140,29 @@ int RunReplace(std::span<const std::string> args, Session& session) {
   if (!options.dry_run) options.undo = &undo;
   const UndoAtEnd keep_undo(undo, session);
   RunProgress progress(session);
+  // The diff walks each file's matches again, just before the file is written, with an engine of its own.
+  regex::TAWKStr diff_awk;
+  const MatchExpander expander(options.replacement, !options.use_regexp, awk.UseGroups());
+  const batch::TextSearch diff_search{diff_awk, options.use_regexp ? std::string_view() : options.search};
+  std::mutex diff_mutex;
+  if (diff) {
+    diff_awk.SetLineSeparator(regex::mcls_CRLF);
+    if (options.use_regexp) {
+      diff_awk.SetUseFuzzyCharDic(awk.UseFuzzyCharDic());
+      diff_awk.SetUseGroups(awk.UseGroups());
+      diff_awk.SetRegExp(options.search);
+    }
+    options.before_write = [&](const batch::FileAboutToChange& file) {
+      const std::lock_guard<std::mutex> lock(diff_mutex);
+      progress.BeforeOutput();
+      DiffLines lines(session.out, batch::QuoteName(file.path), expander, color);
+      if (file.by_pieces != nullptr) {
+        batch::WalkMatches(*file.by_pieces, diff_search, true, true, false, lines);
+      } else {
+        batch::WalkText(file.stored, diff_search, lines);
+      }
+    };
+  }
   session.run_started = true;
   const batch::ReplaceReport report = batch::ReplaceText(list, options, awk, progress.Callback());
   progress.Finish();

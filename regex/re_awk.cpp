@@ -369,6 +369,13 @@ std::string TAWKStr::ExpandReplacement(std::string_view templ, std::string_view 
   return out;
 }
 
+std::string TAWKStr::ExpandGroupReplacement(std::string_view templ, std::string_view text,
+                                            const TREGroupSpans& spans) {
+  std::string out;
+  GroupReplacement(PrepareGroupTemplate(templ, spans.empty() ? 0 : spans.size() - 1)).AppendTo(out, text, spans);
+  return out;
+}
+
 std::optional<MatchSpan> TAWKStr::Find(std::string_view text, std::size_t pos, bool at_line_head) const {
   if (match_method_ == mm_Reference) {
     return at_line_head ? (this->*search_proc_)(text, pos) : SearchMidLine(text, pos);

@@ -85,6 +85,10 @@ class TAWKStr : public TMatchCORE {
   static std::string ExpandEscapes(std::string_view text);
   // Returns templ expanded for one match; throws ERegExpParser for a faulty template.
   static std::string ExpandReplacement(std::string_view templ, std::string_view matched);
+  // Returns templ, which refers to groups, expanded for the match whose spans (see TREGroupSpans) lie in
+  // text, as the replacement with UseGroups writes it; throws ERegExpParser for a faulty template.
+  static std::string ExpandGroupReplacement(std::string_view templ, std::string_view text,
+                                            const TREGroupSpans& spans);
   // Replaces every match in text by templ expanded for it and returns their number; text is left
   // unchanged when nothing matches or when the template is faulty (ERegExpParser at the first match).
   MatchCount ReplaceAll(std::string_view templ, std::string& text) const;
