@@ -92,7 +92,8 @@ for target in "$@"; do
   workers="${ZORVAN_FUZZ_WORKERS:-1}"
   [ "$mode" = replay ] && workers=1
   parallel=()
-  # Each process writes its own log (fuzz-N.log in the folder it starts in); they are joined afterwards.
+  # Each process writes its own log (fuzz-N.log in the folder it starts in), which libFuzzer copies into
+  # the main log when the process ends.
   jobdir="$build/logs/$target.jobs"
   rm -rf "$jobdir"
   mkdir -p "$jobdir"
@@ -103,7 +104,6 @@ for target in "$@"; do
     "$learned" "$seeds") >"$log" 2>&1
   rc=$?
   set -e
-  [ "$workers" -gt 1 ] && cat "$jobdir"/fuzz-*.log >>"$log"
   elapsed=$(( $(date +%s) - start ))
   new="$(comm -13 <(echo "$before") <(ls "$artifacts" | sort))"
   count() { grep -c "^$1-" <<<"$new" || true; }
