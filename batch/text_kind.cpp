@@ -58,7 +58,7 @@ TextKind DetectTextKind(std::string_view bytes) {
 }
 
 TextKind DetectTextKind(std::string_view bytes, bool& zero_byte) {
-  TextKindScanner scanner;
+  TextKindScanner scanner(true);
   scanner.Feed(bytes);
   zero_byte = scanner.ZeroByte();
   return scanner.Kind();
@@ -70,7 +70,7 @@ void TextKindScanner::Feed(std::string_view piece) {
   head_size_ += take;
   // Where the bytes are known to be no UTF-8, only the zero bytes are left to look for.
   const std::size_t checked = invalid_ ? 0 : CheckUtf8(piece);
-  if (!zero_ && checked < piece.size()) {
+  if (find_zero_ && !zero_ && checked < piece.size()) {
     zero_ = std::memchr(piece.data() + checked, '\0', piece.size() - checked) != nullptr;
   }
 }

@@ -32,11 +32,15 @@ TextKind ByteOrderMarkKind(std::string_view head);
 // DetectTextKind for a file read in consecutive pieces, which may cut a character anywhere.
 class TextKindScanner {
  public:
+  // Starts a scan that also looks for zero bytes when find_zero_bytes (a reader of pieces finds them
+  // itself: the bytes that the UTF-8 check passes over need no second look then).
+  explicit TextKindScanner(bool find_zero_bytes = false) : find_zero_(find_zero_bytes) {}
+
   // Takes the next piece of the file.
   void Feed(std::string_view piece);
   // Returns the kind of all bytes fed so far, taken as the whole file.
   TextKind Kind() const;
-  // Returns true when a byte fed so far is zero.
+  // Returns true when a byte fed so far is zero; only for a scan made to find them.
   bool ZeroByte() const { return zero_; }
 
  private:
@@ -49,7 +53,8 @@ class TextKindScanner {
   int head_size_ = 0;
   // Some byte sequence is no UTF-8: the bytes are Shift-JIS whatever follows.
   bool invalid_ = false;
-  // A zero byte has been seen.
+  // Zero bytes are looked for, and one has been seen.
+  bool find_zero_ = false;
   bool zero_ = false;
   // A non-ASCII UTF-8 sequence has been seen.
   bool non_ascii_ = false;

@@ -392,21 +392,23 @@ std::optional<MatchSpan> TAWKStr::Search(std::string_view text, std::size_t pos)
 template <typename OnMatch>
 MatchCount TAWKStr::WalkMatches(std::string_view text, OnMatch&& on_match, bool more_follows) const {
   // A zero byte ends what is searched; the bytes behind it are only copied.
-  const std::string_view searched = text.substr(0, TextEnd(text));
-  const std::size_t end_of_search = searched.size();
   if (match_method_ == mm_Fast && CurrentMatcher().SearchesMany()) {
     // Matches that are never empty and know no lines: each search resumes where the last match ended.
+    const TREFastMatcher& matcher = CurrentMatcher();
+    const std::string_view searched = matcher.SearchManyEndsAtZero() ? text : text.substr(0, TextEnd(text));
     constexpr std::size_t kAtOnce = 64;
     MatchSpan spans[kAtOnce];
     MatchCount count = 0;
     for (std::size_t pos = 0;;) {
-      const std::size_t got = CurrentMatcher().SearchMany(searched, pos, spans, kAtOnce);
+      const std::size_t got = matcher.SearchMany(searched, pos, spans, kAtOnce);
       for (std::size_t i = 0; i < got; ++i) on_match(spans[i].start, spans[i].end);
       count += static_cast<MatchCount>(got);
       if (got < kAtOnce) return count;
       pos = spans[kAtOnce - 1].end;
     }
   }
+  const std::string_view searched = text.substr(0, TextEnd(text));
+  const std::size_t end_of_search = searched.size();
   std::optional<MatchSpan> match = Find(searched, 0, true);
   MatchCount count = 0;
   while (match) {

@@ -267,6 +267,8 @@ std::optional<MatchSpan> TREFastMatcher::SearchByWalks(std::string_view text, st
 
 bool TREFastMatcher::SearchesMany() const { return impl_->literal || impl_->strings || impl_->run; }
 
+bool TREFastMatcher::SearchManyEndsAtZero() const { return impl_->run != nullptr; }
+
 std::size_t TREFastMatcher::SearchMany(std::string_view text, std::size_t pos, MatchSpan* spans,
                                        std::size_t capacity) const {
   const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());

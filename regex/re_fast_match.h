@@ -76,8 +76,12 @@ class TREFastMatcher {
   // For a pattern that SearchesMany: writes into spans, in order, the matches from pos on that Search
   // finds one after another, each search resuming where the match before ended, at most capacity of
   // them; returns how many, fewer than capacity only when no more follow. One call for many matches
-  // spares each the way through the search's layers.
+  // spares each the way through the search's layers. The text holds no zero byte unless
+  // SearchManyEndsAtZero.
   std::size_t SearchMany(std::string_view text, std::size_t pos, MatchSpan* spans, std::size_t capacity) const;
+  // True when SearchMany takes a text with zero bytes and ends it at the first (the run search finds them
+  // as it marks the set's bytes, which spares the text a scan of its own).
+  bool SearchManyEndsAtZero() const;
   // The same search made the straightforward way, one walk per tried start position, over the states
   // built on demand: slow, but it needs no complete automaton.
   std::optional<MatchSpan> SearchByWalks(std::string_view text, std::size_t pos, bool at_line_head,

@@ -268,54 +268,68 @@ std::optional<MatchSpan> ByteRun::Search(const std::uint8_t* t, std::size_t n, s
 std::size_t ByteRun::SearchMany(const std::uint8_t* t, std::size_t n, std::size_t pos, MatchSpan* spans,
                                 std::size_t capacity) const {
   // Runs are often short and close together (the numbers of a text): rather than a scan per run, the
-  // set's bytes of a whole window are marked in bit masks once, and runs begin and end where the bits
-  // turn on and off. A byte of the set is a character of its own (it is no lead byte), unless the byte
-  // before it is a lead byte that begins a character: only then are the bytes before looked at.
+  // set's bytes of a window are marked in bit masks once, and the first and last bytes of runs are bits
+  // of their own, read off one after the other (the k-th run to begin is the k-th to end). A byte of the
+  // set is a character of its own (it is no lead byte) unless the byte before it is the lead byte of a
+  // character: only where a lead byte precedes a run are the bytes before looked at.
   constexpr std::size_t kWindowWords = 16;
   std::uint64_t masks[kWindowWords];
-  std::size_t window = pos;  // the window's first byte
-  std::size_t size = 0;      // the bytes the window's masks cover
-  std::size_t bound = pos;   // a character boundary at or before p
-  std::size_t p = pos;
+  std::size_t bound = pos;  // a character boundary at or before the next run
   std::size_t count = 0;
+  // Hands out the run [r, end) (a run that begins on the second byte of a character, at its next byte).
+  const auto found = [&](std::size_t r, std::size_t end) {
+    if (r > bound && kLeadTable[t[r - 1]] != 0 && InCharacter(t, bound, r)) ++r;
+    if (r < end) spans[count++] = MatchSpan{r, end};
+    bound = end;
+  };
+  std::size_t p = pos;
   while (count < capacity && p < n) {
-    if (p >= window + size) {
-      window = p;
-      size = std::min(n - p, kWindowWords * 64);
-      scanner->Masks(t + window, size, masks);
+    // A window begins where no run is under way: at pos, or at the end of a run.
+    const std::size_t window = p;
+    std::size_t size = std::min(n - p, kWindowWords * 64);
+    if (scanner->Masks(t + window, size, masks)) {
+      // The text ends at the zero byte: nothing after it is marked.
+      size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(std::memchr(t + window, 0, size)) -
+                                      (t + window));
+      n = window + size;
+      if (size % 64 != 0) masks[size / 64] &= (std::uint64_t{1} << (size % 64)) - 1;
     }
     const std::size_t words = (size + 63) / 64;
-    std::size_t w = (p - window) / 64;
-    std::uint64_t bits = masks[w] & (~std::uint64_t{0} << ((p - window) % 64));
-    while (bits == 0 && ++w < words) bits = masks[w];
-    if (bits == 0) {
-      p = window + size;
-      continue;
-    }
-    const std::size_t r = window + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-    if (r > bound && kLeadTable[t[r - 1]] != 0 && InCharacter(t, bound, r)) {
-      // The second byte of a character: the character after it is the next to look at.
-      bound = p = r + 1;
-      continue;
-    }
-    // The run goes on to the first byte not marked, or past the window byte by byte.
-    std::size_t end = r + 1;
-    for (;;) {
-      const std::size_t j = end - window;
-      if (j >= size) {
-        while (end < n && bytes[t[end]] != 0) ++end;
-        break;
+    const bool goes_on = window + size < n && bytes[t[window + size]] != 0;
+    std::uint64_t carry = 0;  // the last byte of the word before is of the set
+    std::size_t open = n;     // the first byte of a run that goes on past the word, else n
+    p = window + size;
+    for (std::size_t w = 0; w < words && count < capacity; ++w) {
+      const std::uint64_t m = masks[w];
+      const std::size_t base = window + w * 64;
+      std::uint64_t starts = m & ~(m << 1 | carry);
+      // Bits past size are 0: a run that reaches them ends there, at the end of the text.
+      const bool next_first = w + 1 < words ? (masks[w + 1] & 1) != 0 : goes_on;
+      std::uint64_t ends = m & ~(m >> 1 | (next_first ? std::uint64_t{1} << 63 : 0));
+      carry = m >> 63;
+      if (open < n && ends != 0) {
+        found(open, base + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1);
+        ends &= ends - 1;
+        open = n;
       }
-      // Bits past size are 0, and past the window's end comes the text's end.
-      const std::uint64_t gaps = ~masks[j / 64] >> (j % 64);
-      if (gaps != 0) {
-        end += static_cast<std::size_t>(__builtin_ctzll(gaps));
-        break;
+      for (; starts != 0 && count < capacity; starts &= starts - 1) {
+        const std::size_t r = base + static_cast<std::size_t>(__builtin_ctzll(starts));
+        if (ends == 0) {
+          open = r;
+          break;
+        }
+        found(r, base + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1);
+        ends &= ends - 1;
       }
-      end = window + (j / 64 + 1) * 64;
+      if (count == capacity) p = bound;
     }
-    spans[count++] = MatchSpan{r, end};
-    bound = p = end;
+    if (open < n && count < capacity) {
+      // A run that goes on past the window.
+      std::size_t end = window + size;
+      while (end < n && bytes[t[end]] != 0) ++end;
+      found(open, end);
+      p = end;
+    }
   }
   return count;
 }

@@ -42,7 +42,8 @@ struct ByteRun {
   // Returns the first run at or after pos (a character boundary) in t[0, n).
   std::optional<MatchSpan> Search(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
   // Writes the runs that Search finds one after another from pos on into spans, at most capacity of
-  // them; returns how many (fewer than capacity only when no more follow).
+  // them; returns how many (fewer than capacity only when no more follow). The text ends at its first
+  // zero byte, if it holds one.
   std::size_t SearchMany(const std::uint8_t* t, std::size_t n, std::size_t pos, MatchSpan* spans,
                          std::size_t capacity) const;
 

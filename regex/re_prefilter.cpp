@@ -369,6 +369,12 @@ ByteSetScanner::ByteSetScanner(const std::array<std::uint8_t, 256>& set) : set_(
     auto& table = b < 128 ? low_ : high_;
     table[static_cast<std::size_t>(b & 15)] |= static_cast<std::uint8_t>(1u << ((b >> 4) & 7));
   }
+  if (count_ > 0) {
+    range_first_ = only_;
+    span_ = static_cast<std::uint8_t>(count_ - 1);
+    range_ = std::all_of(set_.begin() + range_first_, set_.begin() + range_first_ + count_,
+                         [](std::uint8_t in) { return in != 0; });
+  }
 }
 
 #if defined(ZORVAN_X86)
@@ -401,39 +407,73 @@ __attribute__((target("avx2"))) std::size_t FindSetAvx2(const std::uint8_t* t, s
 #if defined(ZORVAN_X86)
 namespace {
 
-// The vector loop of ByteSetScanner::Masks over whole 64-byte words; returns how many it made.
+// The vector loop of ByteSetScanner::Masks over whole 64-byte words; returns how many it made, and sets
+// zero when one of their bytes is zero.
 __attribute__((target("avx2"))) std::size_t SetMasksAvx2(const std::uint8_t* t, std::size_t size,
                                                          const std::array<std::uint8_t, 16>& low,
                                                          const std::array<std::uint8_t, 16>& high,
-                                                         std::uint64_t* masks) {
+                                                         std::uint64_t* masks, bool& zero) {
   const __m256i lo = Table(low);
   const __m256i hi = Table(high);
+  __m256i least = _mm256_set1_epi8(-1);
   std::size_t w = 0;
   for (; (w + 1) * 64 <= size; ++w) {
-    const std::uint8_t* const p = t + w * 64;
-    const auto first = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lo, hi)));
-    const auto second = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(Member(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), lo, hi)));
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64 + 32));
+    const auto first = static_cast<std::uint32_t>(_mm256_movemask_epi8(Member(x0, lo, hi)));
+    const auto second = static_cast<std::uint32_t>(_mm256_movemask_epi8(Member(x1, lo, hi)));
     masks[w] = std::uint64_t{second} << 32 | first;
+    least = _mm256_min_epu8(least, _mm256_min_epu8(x0, x1));
   }
+  zero = _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
+  return w;
+}
+
+// SetMasksAvx2 for a set that is the range [first, first + span]: a byte minus first is in the set when
+// it is at most span, taken without sign.
+__attribute__((target("avx2"))) std::size_t RangeMasksAvx2(const std::uint8_t* t, std::size_t size,
+                                                           std::uint8_t first, std::uint8_t span,
+                                                           std::uint64_t* masks, bool& zero) {
+  const __m256i from = _mm256_set1_epi8(static_cast<char>(first));
+  const __m256i most = _mm256_set1_epi8(static_cast<char>(span));
+  const auto in_range = [&](__m256i x) __attribute__((target("avx2"))) {
+    const __m256i d = _mm256_sub_epi8(x, from);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, most), d)));
+  };
+  __m256i least = _mm256_set1_epi8(-1);
+  std::size_t w = 0;
+  for (; (w + 1) * 64 <= size; ++w) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64 + 32));
+    masks[w] = std::uint64_t{in_range(x1)} << 32 | in_range(x0);
+    least = _mm256_min_epu8(least, _mm256_min_epu8(x0, x1));
+  }
+  zero = _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
   return w;
 }
 
 }  // namespace
 #endif
 
-void ByteSetScanner::Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const {
+bool ByteSetScanner::Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const {
   std::size_t w = 0;
+  bool zero = false;
 #if defined(ZORVAN_X86)
-  if (HasAvx2()) w = SetMasksAvx2(t, size, low_, high_, masks);
+  if (HasAvx2()) {
+    w = range_ ? RangeMasksAvx2(t, size, range_first_, span_, masks, zero)
+               : SetMasksAvx2(t, size, low_, high_, masks, zero);
+  }
 #endif
   for (; w * 64 < size; ++w) {
     std::uint64_t mask = 0;
     const std::size_t end = std::min(size, w * 64 + 64);
-    for (std::size_t i = w * 64; i < end; ++i) mask |= std::uint64_t{set_[t[i]]} << (i - w * 64);
+    for (std::size_t i = w * 64; i < end; ++i) {
+      mask |= std::uint64_t{set_[t[i]]} << (i - w * 64);
+      zero = zero || t[i] == 0;
+    }
     masks[w] = mask;
   }
+  return zero;
 }
 
 std::size_t ByteSetScanner::Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const {

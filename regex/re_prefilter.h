@@ -91,8 +91,9 @@ class ByteSetScanner {
   // Returns the first position r in [from, limit) whose byte is in the set, or limit.
   std::size_t Find(const std::uint8_t* t, std::size_t from, std::size_t limit) const;
   // Sets bit i % 64 of masks[i / 64] exactly when t[i] is in the set, for i in [0, size); the bits from
-  // size up to the next multiple of 64 are 0.
-  void Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const;
+  // size up to the next multiple of 64 are 0. Returns true when one of the bytes is zero (in the same
+  // pass: a search that ends at a zero byte needs no scan of its own for it).
+  bool Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const;
 
  private:
   // 1 for a byte of the set.
@@ -100,6 +101,11 @@ class ByteSetScanner {
   // The number of bytes in the set, and the byte when there is one.
   int count_ = 0;
   std::uint8_t only_ = 0;
+  // True when the set is one range of consecutive bytes, [range_first_, range_first_ + span_]: a vector
+  // tests it in three steps instead of the nibble tables' nine.
+  bool range_ = false;
+  std::uint8_t range_first_ = 0;
+  std::uint8_t span_ = 0;
   // Per low nibble, the high nibbles 0-7 (low_) and 8-15 (high_) that make a byte of the set.
   alignas(16) std::array<std::uint8_t, 16> low_{};
   alignas(16) std::array<std::uint8_t, 16> high_{};

@@ -66,7 +66,7 @@ TEST(TextKind, FindsWhatLongAsciiRunsHold) {
       for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{33}, bytes.size()}) {
         SCOPED_TRACE(testing::PrintToString(c.inserted) + " at " + std::to_string(at) + ", pieces of " +
                      std::to_string(piece));
-        TextKindScanner scanner;
+        TextKindScanner scanner(true);
         for (std::size_t p = 0; p < bytes.size(); p += piece) {
           scanner.Feed(std::string_view(bytes).substr(p, piece));
         }

@@ -132,8 +132,15 @@ TEST(ByteRunSearch, FindsRunsAcrossTheWordsAndWindowsOfItsMasks) {
     text += std::string(static_cast<std::size_t>(i % 5), '\x95');
   }
   text += std::string(2500, '7') + "\x83" + "1";
-  for (const std::string& before : {std::string(), std::string("y"), std::string("\x95"), std::string("yy\x83")}) {
+  for (const std::string& before :
+       {std::string(), std::string("y"), std::string("\x95"), std::string("yy\x83")}) {
     ExpectSameMatches("[0-9]+", before + text);
+  }
+  // A zero byte ends the text searched; the run search finds it as it marks the set's bytes.
+  for (const std::size_t at : {0, 1, 63, 64, 700, 1023, 1024, 1025, 2200}) {
+    std::string cut = text;
+    cut[at] = '\0';
+    ExpectSameMatches("[0-9]+", cut);
   }
 }
 
