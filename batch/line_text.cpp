@@ -109,7 +109,56 @@ const char* FindLoneBreak(const char* p, const char* e) {
   return cr_before ? e - 1 : e;
 }
 
+#if defined(__x86_64__)
+// The loop of IsCrLfText(text, zero_byte) over 64 bytes at a time: returns the first byte it did not look at
+// (fewer than 64 remain); sets lone when a line end breaks the CR LF rule (cr_before as in
+// FindLoneBreakWide) and zero when a byte is zero.
+__attribute__((target("avx2"))) const char* CrLfAndZeroWide(const char* p, const char* e, bool& cr_before,
+                                                            bool& lone, bool& zero) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const auto mask = [](__m256i a, __m256i b) __attribute__((target("avx2"))) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)))};
+  };
+  __m256i least = _mm256_set1_epi8(-1);
+  std::uint64_t faults = 0;
+  for (; e - p >= 64; p += 64) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const std::uint64_t crs = mask(x0, cr) | mask(x1, cr) << 32;
+    const std::uint64_t lfs = mask(x0, lf) | mask(x1, lf) << 32;
+    faults |= lfs ^ ((crs << 1) | (cr_before ? 1u : 0u));
+    cr_before = (crs >> 63) != 0;
+    least = _mm256_min_epu8(least, _mm256_min_epu8(x0, x1));
+  }
+  lone = lone || faults != 0;
+  zero = zero || _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
+  return p;
+}
+#endif
+
 }  // namespace
+
+bool IsCrLfText(std::string_view text, bool& zero_byte) {
+  // Every byte is looked at for the zero byte, so the line ends are checked all along as well rather
+  // than up to the first fault.
+  const char* p = text.data();
+  const char* const e = p + text.size();
+  bool cr_before = false;
+  bool lone = false;
+  bool zero = false;
+#if defined(__x86_64__)
+  if (HasWideCheck()) p = CrLfAndZeroWide(p, e, cr_before, lone, zero);
+#endif
+  for (; p < e; ++p) {
+    lone = lone || (*p == '\n') != cr_before;
+    cr_before = *p == '\r';
+    zero = zero || *p == '\0';
+  }
+  zero_byte = zero;
+  // A CR as the last byte has no LF after it; a text that does not end with a line end is joined with one.
+  return text.empty() || (!lone && !cr_before && text.back() == '\n');
+}
 
 bool IsCrLfText(std::string_view text) {
   if (text.empty()) return true;

@@ -24,6 +24,8 @@ void JoinCrLfInto(std::string_view text, std::string& out);
 // Returns true when JoinCrLf(text) would equal text: it is empty, or every line ends with CR LF and
 // there is no lone CR or LF.
 bool IsCrLfText(std::string_view text);
+// IsCrLfText that also tells whether text holds a zero byte, in the same pass over it.
+bool IsCrLfText(std::string_view text, bool& zero_byte);
 
 // Finds the occurrences of a plain string that the plain replacement replaces: never one that begins on the
 // second byte of a double-byte character. The string's rarest bytes are looked for first.

@@ -42,7 +42,7 @@ std::size_t LineEndCutLength(std::string_view text) {
 PieceReader::PieceReader(platform::File& file, std::size_t piece_bytes, PieceCuts cuts)
     : file_(file), piece_bytes_(piece_bytes), cuts_(cuts) {}
 
-bool PieceReader::Fill(std::size_t wanted) {
+void PieceReader::Fill(std::size_t wanted) {
   platform::LargeBuffer& buffer = Buffer();
   buffer.Grow(wanted, end_);
   while (!at_end_ && end_ < wanted) {
@@ -51,10 +51,8 @@ bool PieceReader::Fill(std::size_t wanted) {
       at_end_ = true;
       break;
     }
-    if (std::memchr(buffer.data() + end_, '\0', got) != nullptr) return false;
     end_ += got;
   }
-  return true;
 }
 
 PieceEnd PieceReader::Next(std::string_view& piece) {
@@ -66,24 +64,30 @@ PieceEnd PieceReader::Next(std::string_view& piece) {
   }
   std::size_t wanted = piece_bytes_;
   for (;;) {
-    if (!Fill(wanted)) {
-      piece = std::string_view();
-      return PieceEnd::kZeroByte;
-    }
+    Fill(wanted);
     const std::string_view held(buffer.data(), end_);
+    PieceEnd end = PieceEnd::kLast;
     if (at_end_) {
       begin_ = end_;
       piece = held;
-      return PieceEnd::kLast;
-    }
-    const std::size_t cut = cuts_ == PieceCuts::kLineEnds ? LineEndCutLength(held) : SafeCutLength(held);
-    if (cut > 0) {
+    } else if (const std::size_t cut =
+                   cuts_ == PieceCuts::kLineEnds ? LineEndCutLength(held) : SafeCutLength(held);
+               cut > 0) {
       begin_ = cut;
       piece = held.substr(0, cut);
-      return PieceEnd::kMore;
+      end = PieceEnd::kMore;
+    } else {
+      // No safe cut yet (a very long line): the piece grows.
+      wanted = end_ * 2;
+      continue;
     }
-    // No safe cut yet (a very long line): the piece grows.
-    wanted = end_ * 2;
+    // The line ends and the zero bytes are checked in one pass, the piece being in the nearer caches
+    // just after its read; the bytes after the cut are checked as part of the next piece.
+    bool zero = false;
+    crlf_ = IsCrLfText(piece, zero);
+    if (!zero) return end;
+    piece = std::string_view();
+    return PieceEnd::kZeroByte;
   }
 }
 

@@ -47,13 +47,16 @@ class PieceReader {
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 
-  // Sets piece to the next piece, valid until the next call, and says whether the file ends with it or
-  // holds a zero byte; throws EReadError when reading fails. Not to be called after kLast or kZeroByte.
+  // Sets piece to the next piece, valid until the next call, and says whether the file ends with it, or
+  // whether the piece holds a zero byte (then piece is empty: nothing of it is handed out); throws
+  // EReadError when reading fails. Not to be called after kLast or kZeroByte.
   PieceEnd Next(std::string_view& piece);
+  // Returns IsCrLfText of the last piece handed out: found in the pass that looks for its zero bytes.
+  bool PieceIsCrLf() const { return crlf_; }
 
  private:
-  // Reads until the buffer holds wanted bytes or the file ends; returns false at a zero byte.
-  bool Fill(std::size_t wanted);
+  // Reads until the buffer holds wanted bytes or the file ends.
+  void Fill(std::size_t wanted);
 
   platform::File& file_;
   // How much a piece holds at least, unless the file ends.
@@ -65,6 +68,8 @@ class PieceReader {
   std::size_t end_ = 0;
   // True once the file has no more bytes.
   bool at_end_ = false;
+  // See PieceIsCrLf.
+  bool crlf_ = false;
 };
 
 }  // namespace batch

@@ -112,8 +112,14 @@ bool ForEachSearchedPiece(platform::File& file, const std::function<void(const S
     piece.stored_base += piece.stored.size();
     piece.text_base += piece.text.size();
     piece.stored = stored;
-    // A piece ends just after a line end, so its lines join as they do in the whole text.
-    piece.text = JoinedText(stored, joined);
+    // A piece ends just after a line end, so its lines join as they do in the whole text (the reader
+    // has found out whether joining changes them).
+    if (reader.PieceIsCrLf()) {
+      piece.text = stored;
+    } else {
+      JoinCrLfInto(stored, joined);
+      piece.text = joined;
+    }
     piece.last = end == PieceEnd::kLast;
     f(piece);
   }

@@ -66,6 +66,15 @@ TEST(IsCrLfText, AgreesWithTheJoinWhereverAStrayLineEndStands) {
         std::string joined;
         JoinCrLfInto(text, joined);
         EXPECT_EQ(IsCrLfText(text), joined == text);
+        // The check that looks for zero bytes in the same pass tells the same, and finds a zero byte
+        // wherever it stands.
+        bool zero = true;
+        EXPECT_EQ(IsCrLfText(text, zero), joined == text);
+        EXPECT_FALSE(zero);
+        std::string with_zero = text;
+        with_zero[before % with_zero.size()] = '\0';
+        EXPECT_EQ(IsCrLfText(with_zero, zero), IsCrLfText(with_zero));
+        EXPECT_TRUE(zero);
       }
     }
   }
