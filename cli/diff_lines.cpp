@@ -189,14 +189,17 @@ void DiffLines::Changed(const std::vector<std::string_view>& removed, const std:
     for (std::string& line : before_) hunk_.emplace_back(' ', std::move(line));
     before_.clear();
   }
-  for (std::string& line : gap_) hunk_.emplace_back(' ', std::move(line));
-  gap_.clear();
+  if (!gap_.empty()) {
+    EndChangeRun();
+    for (std::string& line : gap_) hunk_.emplace_back(' ', std::move(line));
+    gap_.clear();
+  }
   for (const std::string_view line : removed) {
-    hunk_.emplace_back('-', std::string(line));
+    removed_.emplace_back(line);
     hunk_bytes_ += line.size();
   }
   for (const std::string_view line : added) {
-    hunk_.emplace_back('+', std::string(line));
+    added_.emplace_back(line);
     hunk_bytes_ += line.size();
   }
   cursor_line_ += removed.size();
@@ -204,7 +207,15 @@ void DiffLines::Changed(const std::vector<std::string_view>& removed, const std:
   if (hunk_bytes_ >= kMaxHunkBytes) WriteHunk(0);
 }
 
+void DiffLines::EndChangeRun() {
+  for (std::string& line : removed_) hunk_.emplace_back('-', std::move(line));
+  for (std::string& line : added_) hunk_.emplace_back('+', std::move(line));
+  removed_.clear();
+  added_.clear();
+}
+
 void DiffLines::WriteHunk(std::size_t trailing) {
+  EndChangeRun();
   for (std::size_t i = 0; i < trailing && i < gap_.size(); ++i) hunk_.emplace_back(' ', gap_[i]);
   std::size_t old_count = 0;
   std::size_t new_count = 0;

@@ -68,6 +68,8 @@ class DiffLines : public batch::MatchVisitor {
   void Unchanged(std::string_view line);
   // Takes a change: old lines removed, new lines added.
   void Changed(const std::vector<std::string_view>& removed, const std::vector<std::string_view>& added);
+  // Moves the run of changes at hand into the hunk: its removed lines, then its added lines.
+  void EndChangeRun();
   // Writes the hunk at hand with the first `trailing` lines of the gap as its last context, and closes it.
   void WriteHunk(std::size_t trailing);
   // Writes the two header lines once, before the first thing shown.
@@ -104,6 +106,9 @@ class DiffLines : public batch::MatchVisitor {
   std::uint64_t hunk_new_start_ = 0;
   std::vector<HunkLine> hunk_;
   std::size_t hunk_bytes_ = 0;
+  // Changes with no unchanged line between them form one run: all its removed lines come first.
+  std::vector<std::string> removed_;
+  std::vector<std::string> added_;
   std::vector<std::string> gap_;
   std::deque<std::string> before_;
 

@@ -53,6 +53,8 @@ TEST(ReplaceDiff, ShowsTheChangedLinesOfCrLfAndLfFilesDecoded) {
       // A replacement that brings a line break in adds a line; groups are expanded per match.
       {"groups.txt", {"--regex", "--groups"}, "k=v\r\n", "(k)=(v)", "\\2\\n\\1",
        "@@ -1,1 +1,2 @@\n-k=v\n+v\n+k\n"},
+      // Changes on adjacent lines form one run: the old lines first, then the new ones.
+      {"adjacent.txt", {}, "x1\r\nx2\r\nz\r\n", "x", "y", "@@ -1,3 +1,3 @@\n-x1\n-x2\n+y1\n+y2\n z\n"},
       // Deleting a whole line shows only that line removed.
       {"delete.txt", {"--regex"}, "a\r\nx\r\nb\r\n", "^x\\r\\n", "", "@@ -1,3 +1,2 @@\n a\n-x\n b\n"},
   };
