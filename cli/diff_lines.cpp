@@ -118,7 +118,8 @@ void DiffLines::EndChange() {
   if (!in_change_) return;
   in_change_ = false;
   new_text_.append(text_, copied_, change_end_ - copied_);
-  const std::vector<std::string_view> old_lines = SplitLines(text_.substr(change_start_, change_end_ - change_start_));
+  const std::vector<std::string_view> old_lines =
+      SplitLines(text_.substr(change_start_, change_end_ - change_start_));
   const std::vector<std::string_view> new_lines = SplitLines(new_text_);
   // Lines that come out as they were stay context, so that a change shows only what differs.
   std::size_t same_first = 0;
@@ -151,8 +152,9 @@ void DiffLines::PassUnchanged(std::size_t target) {
         from = lf == std::string_view::npos ? 0 : lf + 1;
       }
       from = std::max(from, cursor_);
-      cursor_line_ += static_cast<std::uint64_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(cursor_),
-                                                            text_.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
+      cursor_line_ +=
+          static_cast<std::uint64_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(cursor_),
+                                                text_.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
       cursor_ = from;
       if (cursor_ >= target) break;
     }
@@ -181,7 +183,8 @@ void DiffLines::Unchanged(std::string_view line) {
   if (before_.size() > kContext) before_.pop_front();
 }
 
-void DiffLines::Changed(const std::vector<std::string_view>& removed, const std::vector<std::string_view>& added) {
+void DiffLines::Changed(const std::vector<std::string_view>& removed,
+                        const std::vector<std::string_view>& added) {
   if (!in_hunk_) {
     in_hunk_ = true;
     hunk_old_start_ = cursor_line_ - before_.size();
@@ -224,12 +227,16 @@ void DiffLines::WriteHunk(std::size_t trailing) {
     if (line.first != '-') ++new_count;
   }
   WriteHeader();
-  WriteLine(kHunkColor, "@@ -" + Range(hunk_old_start_, old_count) + " +" + Range(hunk_new_start_, new_count) + " @@");
+  WriteLine(kHunkColor,
+            "@@ -" + Range(hunk_old_start_, old_count) + " +" + Range(hunk_new_start_, new_count) + " @@");
   std::string shown;
   for (const HunkLine& line : hunk_) {
     shown.assign(1, line.first);
     platform::AppendCp932ShownLine(line.second, shown);
-    WriteLine(line.first == '-' ? kRemovedColor : line.first == '+' ? kAddedColor : std::string_view(), shown);
+    WriteLine(line.first == '-'   ? kRemovedColor
+              : line.first == '+' ? kAddedColor
+                                  : std::string_view(),
+              shown);
   }
   in_hunk_ = false;
   hunk_.clear();

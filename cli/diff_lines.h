@@ -112,7 +112,8 @@ class DiffLines : public batch::MatchVisitor {
   std::vector<std::string> gap_;
   std::deque<std::string> before_;
 
-  // What the rewrite does to line ends: lines that end with a lone LF or lone CR, and a last line without one.
+  // What the rewrite does to line ends: lines that end with a lone LF or lone CR, and a last line without
+  // one.
   std::uint64_t lf_lines_ = 0;
   std::uint64_t cr_lines_ = 0;
   bool last_line_open_ = false;

@@ -41,17 +41,33 @@ TEST(ReplaceDiff, ShowsTheChangedLinesOfCrLfAndLfFilesDecoded) {
   };
   const Case cases[] = {
       // The trail byte 0x5C of ソ is no backslash: only the real one is replaced, and the line shows decoded.
-      {"crlf.txt", {}, std::string("a\r\n") + kSo + "\\" + kHyo + "\r\nz\r\n", "\\", "／",
+      {"crlf.txt",
+       {},
+       std::string("a\r\n") + kSo + "\\" + kHyo + "\r\nz\r\n",
+       "\\",
+       "／",
        "@@ -1,3 +1,3 @@\n a\n-ソ\\表\n+ソ／表\n z\n"},
       // LF lines: the same hunk, and one note for the line ends; an undecodable byte is shown escaped.
-      {"lf.txt", {}, std::string("a\n") + kA + "x\xFF\nz", "x", "表",
+      {"lf.txt",
+       {},
+       std::string("a\n") + kA + "x\xFF\nz",
+       "x",
+       "表",
        "@@ -1,3 +1,3 @@\n a\n-あx\\xFF\n+あ表\\xFF\n z\n"
        "\\ 行末を CR LF にそろえます（LF で終わる行 2、最後の行に CR LF を付ける）\n"},
       // A match that takes its line end joins the next line in; lines that stay the same are context.
-      {"join.txt", {"--regex"}, "a\r\nb-\r\nc\r\nd\r\n", "b-\\r\\n", "b+",
+      {"join.txt",
+       {"--regex"},
+       "a\r\nb-\r\nc\r\nd\r\n",
+       "b-\\r\\n",
+       "b+",
        "@@ -1,4 +1,3 @@\n a\n-b-\n-c\n+b+c\n d\n"},
       // A replacement that brings a line break in adds a line; groups are expanded per match.
-      {"groups.txt", {"--regex", "--groups"}, "k=v\r\n", "(k)=(v)", "\\2\\n\\1",
+      {"groups.txt",
+       {"--regex", "--groups"},
+       "k=v\r\n",
+       "(k)=(v)",
+       "\\2\\n\\1",
        "@@ -1,1 +1,2 @@\n-k=v\n+v\n+k\n"},
       // Changes on adjacent lines form one run: the old lines first, then the new ones.
       {"adjacent.txt", {}, "x1\r\nx2\r\nz\r\n", "x", "y", "@@ -1,3 +1,3 @@\n-x1\n-x2\n+y1\n+y2\n z\n"},
@@ -84,11 +100,12 @@ TEST(ReplaceDiff, MergesChangesWhoseContextMeetsAndNumbersTheNewLines) {
   WriteFile(dir / "f.txt", text);
   const CliResult r = RunCli({"replace", "--dry-run", "--diff", "--regex", "^x", "y\\ny", dir / "f.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "--- " + (dir / "f.txt") + "\n+++ " + (dir / "f.txt") +
-                       "\n"
-                       "@@ -1,12 +1,14 @@\n 1\n 2\n-x\n+y\n+y\n 4\n 5\n 6\n 7\n 8\n-x x\n+y\n+y x\n 10\n 11\n 12\n"
-                       "@@ -14,7 +16,8 @@\n 14\n 15\n 16\n-x\n+y\n+y\n 18\n 19\n 20\n" +
-                       (dir / "f.txt") + "\t3\treplaced\n置換終了\n" + Figures(1, 1, "置換 3 箇所", 0, 0, true));
+  EXPECT_EQ(r.out,
+            "--- " + (dir / "f.txt") + "\n+++ " + (dir / "f.txt") +
+                "\n"
+                "@@ -1,12 +1,14 @@\n 1\n 2\n-x\n+y\n+y\n 4\n 5\n 6\n 7\n 8\n-x x\n+y\n+y x\n 10\n 11\n 12\n"
+                "@@ -14,7 +16,8 @@\n 14\n 15\n 16\n-x\n+y\n+y\n 18\n 19\n 20\n" +
+                (dir / "f.txt") + "\t3\treplaced\n置換終了\n" + Figures(1, 1, "置換 3 箇所", 0, 0, true));
 }
 
 TEST(ReplaceDiff, ShowsALineEndOnlyRewriteAsOneNoteAndAnUnchangedFileNotAtAll) {
@@ -98,8 +115,8 @@ TEST(ReplaceDiff, ShowsALineEndOnlyRewriteAsOneNoteAndAnUnchangedFileNotAtAll) {
   const CliResult r = RunCli({"replace", "--dry-run", "--diff", "zzz", "y", dir / "a.txt", dir / "b.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "--- " + (dir / "a.txt") + "\n+++ " + (dir / "a.txt") +
-                       "\n\\ 行末を CR LF にそろえます（LF で終わる行 1、CR で終わる行 1）\n" + (dir / "a.txt") +
-                       "\t0\tline-ends\n" + (dir / "b.txt") + "\t0\tsame\n置換終了\n" +
+                       "\n\\ 行末を CR LF にそろえます（LF で終わる行 1、CR で終わる行 1）\n" +
+                       (dir / "a.txt") + "\t0\tline-ends\n" + (dir / "b.txt") + "\t0\tsame\n置換終了\n" +
                        Figures(2, 1, "置換 0 箇所", 0, 0, true));
 }
 
@@ -111,12 +128,15 @@ TEST(ReplaceDiff, ColoursOnATerminalOrWhenAskedAndHonoursNoColor) {
     bool coloured;
   };
   const Case cases[] = {
-      {{}, false, false, false},       {{}, true, false, true},
-      {{}, true, true, false},         {{"--color", "always"}, false, true, true},
+      {{}, false, false, false},
+      {{}, true, false, true},
+      {{}, true, true, false},
+      {{"--color", "always"}, false, true, true},
       {{"--color", "never"}, true, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options) + (c.terminal ? " terminal" : "") + (c.no_color ? " NO_COLOR" : ""));
+    SCOPED_TRACE(testing::PrintToString(c.options) + (c.terminal ? " terminal" : "") +
+                 (c.no_color ? " NO_COLOR" : ""));
     TempDir dir;
     WriteFile(dir / "f.txt", "abc\r\n");
     cli::Console console;
@@ -127,9 +147,11 @@ TEST(ReplaceDiff, ColoursOnATerminalOrWhenAskedAndHonoursNoColor) {
     args.insert(args.end(), {"b", "X", dir / "f.txt"});
     const CliResult r = RunCli(args, console);
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string plain = "--- " + (dir / "f.txt") + "\n+++ " + (dir / "f.txt") + "\n@@ -1,1 +1,1 @@\n-abc\n+aXc\n";
-    const std::string coloured = "\x1b[1m--- " + (dir / "f.txt") + "\x1b[0m\n\x1b[1m+++ " + (dir / "f.txt") +
-                                 "\x1b[0m\n\x1b[36m@@ -1,1 +1,1 @@\x1b[0m\n\x1b[31m-abc\x1b[0m\n\x1b[32m+aXc\x1b[0m\n";
+    const std::string plain =
+        "--- " + (dir / "f.txt") + "\n+++ " + (dir / "f.txt") + "\n@@ -1,1 +1,1 @@\n-abc\n+aXc\n";
+    const std::string coloured =
+        "\x1b[1m--- " + (dir / "f.txt") + "\x1b[0m\n\x1b[1m+++ " + (dir / "f.txt") +
+        "\x1b[0m\n\x1b[36m@@ -1,1 +1,1 @@\x1b[0m\n\x1b[31m-abc\x1b[0m\n\x1b[32m+aXc\x1b[0m\n";
     EXPECT_TRUE(r.out.starts_with(c.coloured ? coloured : plain)) << r.out;
   }
   const CliResult bad = RunCli({"replace", "--dry-run", "--diff", "--color", "sometimes", "b", "X", "f"});
@@ -148,7 +170,8 @@ TEST(ReplaceDiff, ARealRunShowsWhatItWroteAlsoPieceByPiece) {
   const CliResult real = RunCli({"replace", "--diff", "--no-backup", "x", "y", dir.path()});
   EXPECT_EQ(real.status, 0) << real.err;
   const std::string diff = "--- " + (dir / "small.txt") + "\n+++ " + (dir / "small.txt") +
-                           "\n@@ -1,1 +1,1 @@\n-x\n+y\n--- " + (dir / "big.txt") + "\n+++ " + (dir / "big.txt") +
+                           "\n@@ -1,1 +1,1 @@\n-x\n+y\n--- " + (dir / "big.txt") + "\n+++ " +
+                           (dir / "big.txt") +
                            "\n@@ -399998,4 +399998,4 @@\n 399998\n 399999\n 400000\n-表 x\n+表 y\n"
                            "\\ 行末を CR LF にそろえます（LF で終わる行 400001）\n";
   EXPECT_EQ(real.out, diff + "置換終了\n" + Figures(2, 2, "置換 2 箇所", 0, 0));
