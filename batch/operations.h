@@ -92,6 +92,9 @@ struct ReplaceOptions {
   // one that the run would write), one file at a time; a file read through by_pieces is put back at its
   // start afterwards. The summary names a file that is then not written after all (changed meanwhile).
   std::function<void(const FileAboutToChange&)> before_write;
+  // A run over many files may read, search and write the next few files' new texts on a second thread
+  // while it replaces one; the files, the summary and every note come out as on one thread.
+  bool work_ahead = true;
 };
 
 // The order in which renaming hands out its numbers.

@@ -194,6 +194,26 @@ ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content
       original, read_as, std::move(held));
 }
 
+StagedContents StageContents(const std::string& path, const platform::File& source, std::string_view content) {
+  StagedContents staged;
+  if (source.StatusAtOpen().links != 1) return staged;
+  staged.temp_ = TempFile::Beside(path, path);
+  if (!staged.temp_.IsOpen()) return staged;
+  BufferedWriter writer(staged.temp_.file());
+  writer.Write(content);
+  writer.Flush();
+  if (!staged.temp_.TakeAccessOf(source)) staged.temp_ = TempFile();
+  return staged;
+}
+
+ReplaceOutcome CommitStaged(StagedContents staged, const platform::FileStatus& read_as, platform::File held) {
+  if (held.StatusAtOpen().id != read_as.id) return ReplaceOutcome::kChanged;
+  const std::string real = held.Path();
+  return staged.temp_.ReplaceSame(real, std::move(held), read_as) == platform::ReplaceResult::kReplaced
+             ? ReplaceOutcome::kReplaced
+             : ReplaceOutcome::kChanged;
+}
+
 FlushWritesAtEnd::~FlushWritesAtEnd() {
   if (reported) return;
   try {

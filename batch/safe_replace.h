@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/temp_file.h"
 
 namespace batch {
 
@@ -63,6 +64,33 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
 // ReplaceContentsStreamed for contents held whole.
 ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content, std::string_view original,
                                const platform::FileStatus& read_as, platform::File held = {});
+
+// New contents written ahead of their replacement into a working file beside the target, so that the
+// writing can happen on another thread than the one that decides when each file is replaced. Move-only;
+// contents that are never committed go with their working file.
+class StagedContents {
+ public:
+  // Returns true when the contents wait beside the target.
+  bool IsReady() const { return temp_.IsOpen(); }
+
+ private:
+  friend StagedContents StageContents(const std::string& path, const platform::File& source,
+                                      std::string_view content);
+  friend ReplaceOutcome CommitStaged(StagedContents staged, const platform::FileStatus& read_as,
+                                     platform::File held);
+
+  platform::TempFile temp_;
+};
+
+// Writes content into a working file beside the file at path (no link), open as source, and gives it what
+// controls access to source. Returns an object that is not ready when the quick way does not serve
+// (several names share the file, its folder takes no new file, its access cannot be given): such a file
+// is replaced by ReplaceContentsStreamed instead. Throws EWriteError naming path.
+StagedContents StageContents(const std::string& path, const platform::File& source, std::string_view content);
+
+// Puts the staged contents in the place of held, the file they were staged for, held by File::OpenToReplace
+// since, as long as it is still the file read_as describes, unchanged; as ReplaceContentsStreamed ends.
+ReplaceOutcome CommitStaged(StagedContents staged, const platform::FileStatus& read_as, platform::File held);
 
 // Puts on the disk every file that the replacements since the last call renamed into place; throws
 // platform::EFlushError naming the files that may not be on the disk when the system reports a failure.
