@@ -414,11 +414,11 @@ struct PreparedFile {
   };
   State state = State::kRedo;
   FileOutcome outcome = FileOutcome::kReplaced;
-  platform::FileStatus read_as;         // the file as it was read
-  std::unique_ptr<SearchedFile> file;   // what was read, for the undo record and before_write only
-  std::int64_t count = 0;               // replacements made
+  platform::FileStatus read_as;        // the file as it was read
+  std::unique_ptr<SearchedFile> file;  // what was read, for the undo record and before_write only
+  std::int64_t count = 0;              // replacements made
   NewBytes new_bytes = NewBytes::kSame;
-  StagedContents staged;                // the new text beside the file, unless in a dry run
+  StagedContents staged;  // the new text beside the file, unless in a dry run
 };
 
 // The files of a run, read, searched and their new texts written beside them by a second thread ahead of
@@ -446,7 +446,9 @@ class FilesAhead {
     PreparedFile prepared = ahead_.Take();
     if (prepared.state == PreparedFile::State::kLeftAlone) return prepared.outcome;
     if (prepared.state == PreparedFile::State::kReady) {
-      if (const std::optional<FileOutcome> outcome = Finish(path, prepared, count, new_bytes)) return *outcome;
+      if (const std::optional<FileOutcome> outcome = Finish(path, prepared, count, new_bytes)) {
+        return *outcome;
+      }
     }
     prepared = PreparedFile();
     count = 0;
@@ -510,7 +512,9 @@ class FilesAhead {
     }
     prepared.read_as = file->read_as;
     prepared.new_bytes = file->new_bytes;
-    if ((options_.undo != nullptr && !options_.dry_run) || options_.before_write) prepared.file = std::move(file);
+    if ((options_.undo != nullptr && !options_.dry_run) || options_.before_write) {
+      prepared.file = std::move(file);
+    }
     prepared.state = PreparedFile::State::kReady;
     return prepared;
   }

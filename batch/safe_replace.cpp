@@ -194,7 +194,8 @@ ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content
       original, read_as, std::move(held));
 }
 
-StagedContents StageContents(const std::string& path, const platform::File& source, std::string_view content) {
+StagedContents StageContents(const std::string& path, const platform::File& source,
+                             std::string_view content) {
   StagedContents staged;
   if (source.StatusAtOpen().links != 1) return staged;
   staged.temp_ = TempFile::Beside(path, path);

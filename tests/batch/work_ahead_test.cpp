@@ -56,7 +56,8 @@ TEST(WorkAhead, HandsOutEveryResultInOrderAndStaysWithinItsDepth) {
   EXPECT_LE(furthest.load(), kDepth + 1);
 
   // A walk that ends early stops the second thread and drops what it prepared.
-  WorkAhead<std::string> early(1000, 4, [](std::size_t position) { return std::string(1000, 'a' + position % 26); });
+  WorkAhead<std::string> early(1000, 4,
+                               [](std::size_t position) { return std::string(1000, 'a' + position % 26); });
   EXPECT_EQ(early.Take(), std::string(1000, 'a'));
 }
 
@@ -81,8 +82,8 @@ std::string DumpOfRun(const std::string& root, FileList list, ReplaceOptions opt
   dump += "summary " + relative(report.summary) + "\n";
   dump += "all_done " + std::to_string(report.all_done) + " failed " + std::to_string(report.failed) + "\n";
   for (std::size_t i = 0; i < report.counts.size(); ++i) {
-    dump += "count " + relative(report.counts[i].first) + " " + std::to_string(report.counts[i].second) + " " +
-            std::to_string(static_cast<int>(report.new_bytes.at(i))) + "\n";
+    dump += "count " + relative(report.counts[i].first) + " " + std::to_string(report.counts[i].second) +
+            " " + std::to_string(static_cast<int>(report.new_bytes.at(i))) + "\n";
   }
   for (const std::string& path : list) dump += "listed " + relative(path) + "\n";
   if (!options.dry_run) {
@@ -97,7 +98,8 @@ std::string DumpOfRun(const std::string& root, FileList list, ReplaceOptions opt
     }
   }
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::u8string(root.begin(), root.end()))) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::u8string(root.begin(), root.end()))) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     const std::u8string name = entry.path().u8string();
     const std::string path(name.begin(), name.end());
@@ -118,16 +120,43 @@ FileList MakeMixedFiles(const TempDir& root) {
     const std::string path = root / ("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt");
     std::string text;
     switch (i % 10) {
-      case 0: text = "abc\r\n\x83\x41 abbc abc\r\n"; break;
-      case 1: text = "no match here\r\n"; break;
-      case 2: text = "abc\nlone LF\rabc"; break;
-      case 3: text = std::string("abc\0binary", 10); break;
-      case 4: text = "\xEF\xBB\xBF" "abc \xE3\x82\xA2\n"; break;      // UTF-8 with a byte-order mark
-      case 5: text = std::string("\xFF\xFE" "a\0b\0", 6); break;      // UTF-16
-      case 6: text = "x\x83\x5c" "abc\x83\x5c\r\n"; break;            // a trail byte 0x5C
-      case 7: text = "abcabc" + std::string(i, 'y') + "\r\n"; break;
-      case 8: text = ""; break;
-      case 9: text = i % 20 == 9 ? "\xF0\x9F\x98\x80 abc\n" : "\xE3\x82\xA8 abc\n"; break;  // UTF-8
+      case 0:
+        text = "abc\r\n\x83\x41 abbc abc\r\n";
+        break;
+      case 1:
+        text = "no match here\r\n";
+        break;
+      case 2:
+        text = "abc\nlone LF\rabc";
+        break;
+      case 3:
+        text = std::string("abc\0binary", 10);
+        break;
+      case 4:
+        text =
+            "\xEF\xBB\xBF"
+            "abc \xE3\x82\xA2\n";
+        break;  // UTF-8 with a byte-order mark
+      case 5:
+        text = std::string(
+            "\xFF\xFE"
+            "a\0b\0",
+            6);
+        break;  // UTF-16
+      case 6:
+        text =
+            "x\x83\x5c"
+            "abc\x83\x5c\r\n";
+        break;  // a trail byte 0x5C
+      case 7:
+        text = "abcabc" + std::string(i, 'y') + "\r\n";
+        break;
+      case 8:
+        text = "";
+        break;
+      case 9:
+        text = i % 20 == 9 ? "\xF0\x9F\x98\x80 abc\n" : "\xE3\x82\xA8 abc\n";
+        break;  // UTF-8
     }
     WriteFile(path, text);
     list.push_back(path);
