@@ -1,5 +1,6 @@
 // A replacement run whose files are prepared ahead on a second thread must come out exactly as the run on
-// one thread: the same bytes on disk, the same summary, counts, progress, list and undo record.
+// one thread: the same bytes on disk, the same summary, counts, progress, files about to be written, list and
+// undo record.
 #include "batch/work_ahead.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,10 @@ std::string DumpOfRun(const std::string& root, FileList list, ReplaceOptions opt
   Progress progress;
   progress.on_file = [&](std::size_t done, std::size_t total, const std::string& path) {
     dump += "progress " + std::to_string(done) + "/" + std::to_string(total) + " " + relative(path) + "\n";
+  };
+  options.before_write = [&](const FileAboutToChange& file) {
+    dump +=
+        "before_write " + relative(file.path) + " " + testing::PrintToString(std::string(file.stored)) + "\n";
   };
   regex::TAWKStr awk;
   awk.SetLineSeparator(regex::mcls_CRLF);
