@@ -93,8 +93,10 @@ struct ReplaceOptions {
   // start afterwards. The summary names a file that is then not written after all (changed meanwhile).
   std::function<void(const FileAboutToChange&)> before_write;
   // A run over many files may read, search and write the next few files' new texts on a second thread
-  // while it replaces one; the files, the summary and every note come out as on one thread.
-  bool work_ahead = true;
+  // while it replaces one; the files, the summary and every note come out as on one thread. Off unless
+  // asked: over 10,000 files of 4 KB it was measured no faster and took more processor time, since such a
+  // run waits on creating, renaming and freeing files rather than on searching them.
+  bool work_ahead = false;
 };
 
 // The order in which renaming hands out its numbers.
