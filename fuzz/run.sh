@@ -34,8 +34,8 @@ set -euo pipefail
 mode=time
 case "${1:-}" in
   --runs) mode=runs; amount="${2:?usage: fuzz/run.sh --runs <count> [target ...]}"; shift 2 ;;
-  --replay) mode=replay; shift ;;
-  --merge) mode=merge; shift ;;
+  --replay) mode=replay; amount=0; shift ;;
+  --merge) mode=merge; amount=0; shift ;;
   *) amount="${1:?usage: fuzz/run.sh <seconds-per-target>|--runs N|--replay|--merge [target ...]}"; shift ;;
 esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
