@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/file_copy.h"
+#include "batch/hash64.h"
 #include "batch/line_text.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
@@ -101,10 +102,18 @@ bool GoesPiecewise(const std::string& path, const platform::File& source, const 
   return !real.empty() && platform::FolderTakesNewFiles(platform::ExtractFilePath(real));
 }
 
-// Returns the outcome of a file whose new text was written (or not) with written, and tells the undo record.
-FileOutcome OutcomeOf(ReplaceOutcome written, const ReplaceOptions& options) {
-  if (options.undo != nullptr) options.undo->Written(written == ReplaceOutcome::kReplaced);
+// Returns the outcome of a file whose new text was written (or not) with written, and tells the undo record
+// (with the new text's hash where it is known).
+FileOutcome OutcomeOf(ReplaceOutcome written, const ReplaceOptions& options,
+                      std::optional<std::uint64_t> new_hash = std::nullopt) {
+  if (options.undo != nullptr) options.undo->Written(written == ReplaceOutcome::kReplaced, new_hash);
   return written == ReplaceOutcome::kChanged ? FileOutcome::kChanged : FileOutcome::kReplaced;
+}
+
+// Returns where the replacement of the file of the undo record's last KeepOld is to put the replaced file,
+// or nullptr.
+platform::KeepReplaced* KeepTargetOf(const ReplaceOptions& options) {
+  return options.undo != nullptr ? options.undo->KeepTarget() : nullptr;
 }
 
 // Returns the backup path of the file at path, or "" when the run makes none.
@@ -151,7 +160,11 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
   platform::File held = platform::File::OpenToReplace(platform::ResolveLinks(path));
   if (!held.IsOpen()) throw platform::EFCreateError(path);
   source = held.Duplicate();
-  if (options.undo != nullptr) options.undo->KeepOld(path, source, BackupOf(path, options));
+  // The old and the new text are hashed for the undo record as they pass, rather than read again.
+  if (options.undo != nullptr) options.undo->KeepOld(path, source, BackupOf(path, options), true);
+  TextHash old_hash;
+  TextHash new_hash;
+  std::uint64_t old_bytes = 0;
   if (options.before_write) {
     options.before_write({path, {}, &source});
     source.Seek(0);
@@ -161,9 +174,15 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
       path,
       [&](const ContentWriter& write) {
         count = 0;
-        CrLfJoiner joiner(write);
+        const auto hashed_write = [&](std::string_view piece) {
+          new_hash.Add(piece);
+          write(piece);
+        };
+        CrLfJoiner joiner(hashed_write);
         const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
         const bool whole = ForEachSearchedPiece(source, [&](const SearchedPiece& piece) {
+          old_hash.Add(piece.stored);
+          old_bytes += piece.stored.size();
           if (!kind_known) kind.Feed(piece.stored);
           if (piece.text.data() != piece.stored.data()) new_bytes = NewBytes::kLineEnds;
           const regex::MatchCount found =
@@ -187,10 +206,15 @@ FileOutcome ReplaceInPieces(const std::string& path, platform::File& source, con
         source = platform::File();
         return true;
       },
-      std::nullopt, read_as, std::move(held));
+      std::nullopt, read_as, std::move(held), KeepTargetOf(options));
   // The second handle would keep the hold alive for a caller that reads the file again.
   source = platform::File();
-  if (options.undo != nullptr) options.undo->Written(written == ReplaceOutcome::kReplaced);
+  if (options.undo != nullptr) {
+    // Pieces that do not add up to the file read are no hash of it: the record reads it again instead.
+    const bool old_whole = old_bytes == static_cast<std::uint64_t>(read_as.size);
+    options.undo->Written(written == ReplaceOutcome::kReplaced, new_hash.Value(),
+                          old_whole ? std::optional<std::uint64_t>(old_hash.Value()) : std::nullopt);
+  }
   if (written != ReplaceOutcome::kReplaced) {
     count = 0;
     return written == ReplaceOutcome::kAbandoned ? left_alone : FileOutcome::kChanged;
@@ -341,18 +365,24 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     return FileOutcome::kChanged;
   }
 
-  if (options.undo != nullptr && !options.dry_run) options.undo->KeepOld(path, original, BackupOf(path, options));
+  if (options.undo != nullptr && !options.dry_run) {
+    options.undo->KeepOld(path, original, BackupOf(path, options), &file.read_as);
+  }
   if (options.before_write && !options.dry_run) options.before_write({path, file.stored, nullptr});
   if (!file.through_cp932) {
     if (options.use_regexp) awk.SetRegExp(options.search);
     if (!options.dry_run && plan.template_sound) {
       // The new text goes to the disk as it is made, through small buffers: holding all of it in fresh
       // memory would cost more than making it.
-      return OutcomeOf(ReplaceContentsStreamed(
+      TextHash new_hash;
+      const ReplaceOutcome written = ReplaceContentsStreamed(
           path,
           [&](const ContentWriter& write) {
             // Line breaks that the replacement brought in become CR LF, as in the text searched.
-            CrLfJoiner joiner(write);
+            CrLfJoiner joiner([&](std::string_view piece) {
+              new_hash.Add(piece);
+              write(piece);
+            });
             const auto feed = [&joiner](std::string_view piece) { joiner.Feed(piece); };
             count = options.use_regexp ? awk.ReplaceAllTo(options.replacement, text, feed)
                                        : ReplacePlainTo(text, options.search, options.replacement, feed);
@@ -360,7 +390,8 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
             joiner.Finish();
             return true;
           },
-          original, file.read_as, std::move(held)), options);
+          original, file.read_as, std::move(held), KeepTargetOf(options));
+      return OutcomeOf(written, options, new_hash.Value());
     }
     result = FormNewText(file, options, awk, count, made);
   }
@@ -370,7 +401,8 @@ FileOutcome ReplaceInFile(const std::string& path, const ReplaceOptions& options
     if (options.before_write) options.before_write({path, file.stored, nullptr});
     return FileOutcome::kReplaced;
   }
-  return OutcomeOf(ReplaceContents(path, *result, original, file.read_as, std::move(held)), options);
+  return OutcomeOf(ReplaceContents(path, *result, original, file.read_as, std::move(held), KeepTargetOf(options)),
+                   options, TextHashOf(*result));
 }
 
 // A run goes ahead on a second thread from this many files on; fewer are not worth the thread.

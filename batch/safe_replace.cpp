@@ -141,7 +141,8 @@ void WriteOverInPlace(platform::File& held, const std::string& real, const std::
 
 ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
                                        std::optional<std::string_view> original,
-                                       const platform::FileStatus& read_as, platform::File held) {
+                                       const platform::FileStatus& read_as, platform::File held,
+                                       platform::KeepReplaced* keep) {
   // Holding the file for writing keeps other openers out and refuses a read-only or held file, as
   // creating it anew would.
   std::string real = held.IsOpen() ? held.Path() : path;
@@ -160,6 +161,7 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
       return ReplaceOutcome::kAbandoned;
     }
     if (ChangedSince(held, read_as)) return ReplaceOutcome::kChanged;
+    if (keep != nullptr) platform::KeepCopyOf(held, *keep);
     WriteOverInPlace(held, real, &content, temp, original);
     return ReplaceOutcome::kReplaced;
   }
@@ -168,7 +170,7 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
   writer.Flush();
 
   if (held.StatusAtOpen().links == 1 && temp.TakeAccessOf(held)) {
-    return temp.ReplaceSame(real, std::move(held), read_as) == platform::ReplaceResult::kReplaced
+    return temp.ReplaceSame(real, std::move(held), read_as, keep) == platform::ReplaceResult::kReplaced
                ? ReplaceOutcome::kReplaced
                : ReplaceOutcome::kChanged;
   }
@@ -179,19 +181,21 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
   // kill cuts short.
   if (ChangedSince(held, read_as)) return ReplaceOutcome::kChanged;
   temp.file().Sync();
+  if (keep != nullptr) platform::KeepCopyOf(held, *keep);
   WriteOverInPlace(held, real, nullptr, temp, original);
   return ReplaceOutcome::kReplaced;
 }
 
 ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content, std::string_view original,
-                               const platform::FileStatus& read_as, platform::File held) {
+                               const platform::FileStatus& read_as, platform::File held,
+                               platform::KeepReplaced* keep) {
   return ReplaceContentsStreamed(
       path,
       [content](const ContentWriter& write) {
         write(content);
         return true;
       },
-      original, read_as, std::move(held));
+      original, read_as, std::move(held), keep);
 }
 
 StagedContents StageContents(const std::string& path, const platform::File& source,

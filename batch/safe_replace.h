@@ -57,13 +57,17 @@ using ContentProducer = std::function<bool(const ContentWriter&)>;
 // completed from the copy beside the file instead.
 // held may be the file that path leads to, already held by File::OpenToReplace (with the path of that file,
 // not of a link to it) since it was read; otherwise the function holds the file itself.
+// keep, when given, receives the file as it was once it is replaced (platform::KeepReplaced): the file
+// itself under the new name where it is replaced by a rename, else a copy made before it is written over.
 ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentProducer& produce,
                                        std::optional<std::string_view> original,
-                                       const platform::FileStatus& read_as, platform::File held = {});
+                                       const platform::FileStatus& read_as, platform::File held = {},
+                                       platform::KeepReplaced* keep = nullptr);
 
 // ReplaceContentsStreamed for contents held whole.
 ReplaceOutcome ReplaceContents(const std::string& path, std::string_view content, std::string_view original,
-                               const platform::FileStatus& read_as, platform::File held = {});
+                               const platform::FileStatus& read_as, platform::File held = {},
+                               platform::KeepReplaced* keep = nullptr);
 
 // New contents written ahead of their replacement into a working file beside the target, so that the
 // writing can happen on another thread than the one that decides when each file is replaced. Move-only;

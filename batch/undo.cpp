@@ -1,6 +1,7 @@
 // Undoing a recorded run; see undo.h.
 #include "batch/undo.h"
 
+#include <optional>
 #include <string>
 
 #include "batch/file_copy.h"
@@ -11,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "platform/paths.h"
 
 namespace batch {
 
@@ -39,15 +41,18 @@ bool IsAsLeft(platform::File& file, const LeftState& left) {
   return hash && *hash == left.hash;
 }
 
-// Gives the file of entry its old text back, from the record (open in record) or from its backup.
+// Gives the file of entry its old text back, from the record (open in record), from the file kept beside
+// it or from its backup.
 Restored RestoreContent(const UndoEntry& entry, platform::File& record, UndoRecorder& recorder) {
   platform::File backup;
   platform::File* source = &record;
   std::uint64_t at = entry.old_at;
-  if (!entry.backup.empty()) {
+  if (!entry.backup.empty() || !entry.kept.empty()) {
     // The backup is the user's file too: it is used only while it still holds the old text.
+    const std::string old_file =
+        entry.kept.empty() ? entry.backup : platform::ExtractFilePath(record.Path()) + entry.kept;
     try {
-      backup = platform::File::OpenRead(entry.backup, platform::ShareMode::kShareRead);
+      backup = platform::File::OpenRead(old_file, platform::ShareMode::kShareRead);
     } catch (const platform::EFOpenError&) {
       return Restored::kFailed;
     }
@@ -68,6 +73,7 @@ Restored RestoreContent(const UndoEntry& entry, platform::File& record, UndoReco
   const platform::FileStatus read_as = current.StatusAtOpen();
   recorder.KeepOld(entry.path, current, "");
   current = platform::File();
+  std::optional<std::uint64_t> written_hash;
   const ReplaceOutcome outcome = ReplaceContentsStreamed(
       entry.path,
       [&](const ContentWriter& write) {
@@ -82,10 +88,11 @@ Restored RestoreContent(const UndoEntry& entry, platform::File& record, UndoReco
           done += part;
         }
         // The old text changed while it was copied: the file keeps what it holds.
+        written_hash = hash.Value();
         return hash.Value() == entry.old_hash;
       },
-      std::nullopt, read_as);
-  recorder.Written(outcome == ReplaceOutcome::kReplaced);
+      std::nullopt, read_as, platform::File(), recorder.KeepTarget());
+  recorder.Written(outcome == ReplaceOutcome::kReplaced, written_hash);
   switch (outcome) {
     case ReplaceOutcome::kReplaced:
       return Restored::kDone;

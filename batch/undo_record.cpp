@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <set>
 
 #include "batch/file_copy.h"
 #include "batch/hash64.h"
 #include "platform/dir_search.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/state_folder.h"
 #include "platform/temp_file.h"
 #include "platform/write_back.h"
@@ -20,14 +23,16 @@ namespace {
 
 // The first bytes of every record.
 constexpr char kMagic[8] = {'Z', 'R', 'V', 'U', 'N', 'D', 'O', '\0'};
-// The layout this program writes and reads.
-constexpr std::uint32_t kVersion = 2;
-// The bytes of the header.
-constexpr std::size_t kHeaderBytes = 56;
-// Where the checksum stands in the header.
-constexpr std::size_t kChecksumAt = 48;
+// The layout this program writes, and the older one it still reads (no kept files).
+constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersionWithoutKept = 2;
+// The bytes of the header, and of the header of the older layout. The checksum is its last field.
+constexpr std::size_t kHeaderBytes = 64;
+constexpr std::size_t kHeaderBytesWithoutKept = 56;
 // Records are written under this prefix and renamed once complete.
 constexpr char kWorkingPrefix[] = "t-";
+// Kept files take this prefix, the fresh part of their record's working name, "-" and a number.
+constexpr char kKeptPrefix[] = "k-";
 // The prefix of complete records.
 constexpr char kRecordPrefix[] = "r-";
 // Strings and indexes longer than this are no record's: it is damaged.
@@ -91,6 +96,7 @@ std::string EncodeIndex(const std::vector<UndoEntry>& entries) {
     switch (entry.kind) {
       case UndoEntryKind::kContent:
         PutString(out, entry.backup);
+        PutString(out, entry.kept);
         Put<std::uint64_t>(out, entry.old_at);
         Put<std::uint64_t>(out, entry.old_size);
         Put<std::uint64_t>(out, entry.old_hash);
@@ -111,8 +117,20 @@ std::string EncodeIndex(const std::vector<UndoEntry>& entries) {
   return out;
 }
 
-// Reads count entries from index; returns false when the index is not exactly that.
-bool DecodeIndex(std::string_view index, std::uint64_t count, std::vector<UndoEntry>& entries) {
+// Returns true when name (no folder) has the form of a kept file's name: only such a name in an index is
+// ever opened or deleted, so that a record changed by hand cannot reach outside the store.
+bool IsKeptName(std::string_view name) {
+  const std::string_view prefix = kKeptPrefix;
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// Reads count entries from index, written in the layout of version; returns false when the index is not
+// exactly that.
+bool DecodeIndex(std::string_view index, std::uint64_t count, std::uint32_t version,
+                 std::vector<UndoEntry>& entries) {
   Cursor in(index);
   for (std::uint64_t i = 0; i < count; ++i) {
     UndoEntry entry;
@@ -124,10 +142,11 @@ bool DecodeIndex(std::string_view index, std::uint64_t count, std::vector<UndoEn
     entry.kind = static_cast<UndoEntryKind>(kind);
     switch (entry.kind) {
       case UndoEntryKind::kContent:
-        if (!in.GetString(entry.backup) || !in.Get(entry.old_at) || !in.Get(entry.old_size) ||
-            !in.Get(entry.old_hash)) {
+        if (!in.GetString(entry.backup) || (version != kVersionWithoutKept && !in.GetString(entry.kept)) ||
+            !in.Get(entry.old_at) || !in.Get(entry.old_size) || !in.Get(entry.old_hash)) {
           return false;
         }
+        if (!entry.kept.empty() && !IsKeptName(entry.kept)) return false;
         break;
       case UndoEntryKind::kName:
         if (!in.GetString(entry.old_path) || !in.Get(entry.old_modified_ns) || !in.Get(entry.old_accessed_ns)) {
@@ -154,7 +173,8 @@ bool DecodeIndex(std::string_view index, std::uint64_t count, std::vector<UndoEn
 
 // Returns the header's bytes.
 std::string EncodeHeader(UndoOperation operation, std::int64_t time_ns, std::uint64_t entries,
-                         std::uint64_t index_at, std::uint64_t index_size, std::uint64_t checksum) {
+                         std::uint64_t index_at, std::uint64_t index_size, std::uint64_t kept_bytes,
+                         std::uint64_t checksum) {
   std::string out(kMagic, sizeof kMagic);
   Put<std::uint32_t>(out, kVersion);
   Put<std::uint32_t>(out, static_cast<std::uint32_t>(operation));
@@ -162,13 +182,14 @@ std::string EncodeHeader(UndoOperation operation, std::int64_t time_ns, std::uin
   Put<std::uint64_t>(out, entries);
   Put<std::uint64_t>(out, index_at);
   Put<std::uint64_t>(out, index_size);
+  Put<std::uint64_t>(out, kept_bytes);
   Put<std::uint64_t>(out, checksum);
   return out;
 }
 
 // Returns the checksum of a record whose header (checksum field whatever) and index are these.
 std::uint64_t ChecksumOf(std::string header, std::string_view index) {
-  std::fill(header.begin() + kChecksumAt, header.end(), '\0');
+  std::fill(header.end() - sizeof(std::uint64_t), header.end(), '\0');
   Hash64 hash;
   hash.Add(header);
   hash.Add(index);
@@ -205,6 +226,50 @@ std::vector<std::pair<std::uint64_t, std::string>> RecordNames(const std::string
   return names;
 }
 
+// A record's header as read.
+struct Header {
+  std::string bytes;  // as stored
+  std::uint32_t version = 0;
+  std::uint32_t operation = 0;
+  std::int64_t time_ns = 0;
+  std::uint64_t count = 0;
+  std::uint64_t index_at = 0;
+  std::uint64_t index_size = 0;
+  std::uint64_t kept_bytes = 0;
+  std::uint64_t checksum = 0;
+};
+
+// Reads the header of the record open in file; returns nullopt when it is no header of a layout this
+// program reads or does not fit the file.
+std::optional<Header> ReadHeader(platform::File& file) {
+  Header header;
+  header.bytes.assign(kHeaderBytes, '\0');
+  header.bytes.resize(file.ReadAt(header.bytes.data(), header.bytes.size(), 0));
+  Cursor in(header.bytes);
+  char magic[sizeof kMagic] = {};
+  for (char& c : magic) in.Get(c);
+  in.Get(header.version);
+  const std::size_t size = header.version == kVersionWithoutKept ? kHeaderBytesWithoutKept : kHeaderBytes;
+  if (std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
+      (header.version != kVersion && header.version != kVersionWithoutKept) || header.bytes.size() < size) {
+    return std::nullopt;
+  }
+  header.bytes.resize(size);
+  in.Get(header.operation);
+  in.Get(header.time_ns);
+  in.Get(header.count);
+  in.Get(header.index_at);
+  in.Get(header.index_size);
+  if (header.version != kVersionWithoutKept) in.Get(header.kept_bytes);
+  in.Get(header.checksum);
+  const auto file_size = static_cast<std::uint64_t>(file.StatusAtOpen().size);
+  if (header.index_size > kMaxIndexBytes || header.index_at < size || header.index_at > file_size ||
+      file_size - header.index_at != header.index_size || header.operation < 1 || header.operation > 4) {
+    return std::nullopt;
+  }
+  return header;
+}
+
 // Reads the record at path; a record that does not read back whole is returned damaged.
 UndoRecord ReadRecord(std::uint64_t number, const std::string& path) {
   UndoRecord record;
@@ -213,39 +278,19 @@ UndoRecord ReadRecord(std::uint64_t number, const std::string& path) {
   record.damaged = true;
   try {
     platform::File file = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
-    std::string header(kHeaderBytes, '\0');
-    if (file.ReadAt(header.data(), header.size(), 0) != header.size()) return record;
-    Cursor in(header);
-    char magic[sizeof kMagic];
-    for (char& c : magic) in.Get(c);
-    std::uint32_t version = 0;
-    std::uint32_t operation = 0;
-    std::uint64_t count = 0;
-    std::uint64_t index_at = 0;
-    std::uint64_t index_size = 0;
-    std::uint64_t checksum = 0;
-    in.Get(version);
-    in.Get(operation);
-    in.Get(record.time_ns);
-    in.Get(count);
-    in.Get(index_at);
-    in.Get(index_size);
-    in.Get(checksum);
-    const auto size = static_cast<std::uint64_t>(file.StatusAtOpen().size);
-    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0 || version != kVersion || index_size > kMaxIndexBytes ||
-        index_at < kHeaderBytes || index_at > size || size - index_at != index_size || operation < 1 ||
-        operation > 4) {
+    const std::optional<Header> header = ReadHeader(file);
+    if (!header) return record;
+    record.time_ns = header->time_ns;
+    std::string index(header->index_size, '\0');
+    if (file.ReadAt(index.data(), index.size(), static_cast<std::int64_t>(header->index_at)) != index.size()) {
       return record;
     }
-    std::string index(index_size, '\0');
-    if (file.ReadAt(index.data(), index.size(), static_cast<std::int64_t>(index_at)) != index.size()) {
-      return record;
-    }
-    if (ChecksumOf(header, index) != checksum || !DecodeIndex(index, count, record.entries)) {
+    if (ChecksumOf(header->bytes, index) != header->checksum ||
+        !DecodeIndex(index, header->count, header->version, record.entries)) {
       record.entries.clear();
       return record;
     }
-    record.operation = static_cast<UndoOperation>(operation);
+    record.operation = static_cast<UndoOperation>(header->operation);
     record.damaged = false;
   } catch (const platform::EFOpenError&) {
   } catch (const platform::EReadError&) {
@@ -253,15 +298,61 @@ UndoRecord ReadRecord(std::uint64_t number, const std::string& path) {
   return record;
 }
 
-// Drops the oldest records of folder until at most kUndoMaxRuns remain within kUndoMaxBytes, and the
-// working files that no run holds any more (left by a killed run).
+// Returns the bytes of the files kept beside the record at path, as its header tells (0 when it cannot be
+// read).
+std::uint64_t KeptBytesOf(const std::string& path) {
+  try {
+    platform::File file = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+    const std::optional<Header> header = ReadHeader(file);
+    return header ? header->kept_bytes : 0;
+  } catch (const platform::EFOpenError&) {
+  } catch (const platform::EReadError&) {
+  }
+  return 0;
+}
+
+// Returns the fresh part of a working record's or a kept file's name ("t-abc123", "k-abc123-4": "abc123").
+std::string_view FreshPartOf(std::string_view name) {
+  name.remove_prefix(std::min<std::size_t>(name.size(), 2));
+  return name.substr(0, name.find('-'));
+}
+
+// Deletes the kept files of folder that belong to no record and to no run at work: those of a killed run,
+// and of a record that was deleted or damaged. The names are read kept files first, working records next,
+// records last, so that a run that puts its record in place meanwhile is seen as one or the other.
+void RemoveUnownedKeptFiles(const std::string& folder) {
+  std::vector<std::string> kept;
+  for (const platform::FindEntry& entry : platform::FindEntries(folder, std::string(kKeptPrefix) + "*")) {
+    if (!entry.is_directory && IsKeptName(entry.name)) kept.push_back(entry.name);
+  }
+  if (kept.empty()) return;
+  std::set<std::string, std::less<>> owners;
+  for (const platform::FindEntry& entry : platform::FindEntries(folder, std::string(kWorkingPrefix) + "*")) {
+    owners.insert(std::string(FreshPartOf(entry.name)));
+  }
+  std::set<std::string, std::less<>> named;
+  for (const auto& [number, path] : RecordNames(folder)) {
+    if (KeptBytesOf(path) == 0) continue;
+    for (const UndoEntry& entry : ReadRecord(number, path).entries) {
+      if (!entry.kept.empty()) named.insert(entry.kept);
+    }
+  }
+  for (const std::string& name : kept) {
+    if (owners.count(FreshPartOf(name)) == 0 && named.count(name) == 0) platform::RemoveEntry(folder + "/" + name);
+  }
+}
+
+// Drops the oldest records of folder until at most kUndoMaxRuns remain within kUndoMaxBytes (their kept
+// files counted), the working files that no run holds any more (left by a killed run), and the kept files
+// that belong to neither.
 void TrimStore(const std::string& folder) {
   const auto names = RecordNames(folder);
   std::uint64_t bytes = 0;
   std::size_t kept = 0;
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     const auto status = platform::StatusOf(it->second, false);
-    const std::uint64_t size = status ? static_cast<std::uint64_t>(status->size) : 0;
+    const std::uint64_t kept_bytes = KeptBytesOf(it->second);
+    const std::uint64_t size = (status ? static_cast<std::uint64_t>(status->size) : 0) + kept_bytes;
     if (kept < kUndoMaxRuns && bytes + size <= kUndoMaxBytes) {
       bytes += size;
       ++kept;
@@ -280,14 +371,25 @@ void TrimStore(const std::string& folder) {
     } catch (const platform::EFOpenError&) {
     }
   }
+  RemoveUnownedKeptFiles(folder);
   platform::FlushFolder(folder);
 }
 
 }  // namespace
 
 struct UndoRecordWriter::Impl {
-  std::string folder;      // the store
-  platform::TempFile temp;  // the record under its working name
+  // Kept files go with a record that is never put in place.
+  ~Impl() {
+    if (committed) return;
+    for (const std::string& path : kept) platform::RemoveEntry(path);
+  }
+
+  std::string folder;            // the store
+  platform::TempFile temp;        // the record under its working name
+  std::vector<std::string> kept;  // the paths of the kept files placed so far
+  std::uint64_t kept_names = 0;   // the kept files named so far
+  std::optional<std::uint64_t> volume;  // the store's volume, once asked
+  bool committed = false;         // the record is in place
 };
 
 UndoRecordWriter::UndoRecordWriter() = default;
@@ -322,7 +424,7 @@ void UndoRecordWriter::Fail() {
 
 void UndoRecordWriter::Append(std::string_view bytes) {
   if (!Open()) return;
-  if (end_ + bytes.size() > kUndoMaxBytes) {
+  if (end_ + kept_bytes_ + bytes.size() > kUndoMaxBytes) {
     too_large_ = true;
     impl_.reset();
     return;
@@ -348,11 +450,41 @@ void UndoRecordWriter::CutBack(std::uint64_t at) {
   }
 }
 
+std::optional<std::pair<std::string, std::string>> UndoRecordWriter::PlaceKept(std::uint64_t size,
+                                                                             std::uint64_t volume) {
+  if (!Open()) return std::nullopt;
+  if (!impl_->volume) {
+    const std::optional<platform::FileStatus> store = platform::StatusOf(impl_->folder, true);
+    impl_->volume = store ? store->id.volume : ~std::uint64_t{0};
+  }
+  if (*impl_->volume != volume) return std::nullopt;
+  if (end_ + kept_bytes_ + size > kUndoMaxBytes) {
+    too_large_ = true;
+    impl_.reset();
+    return std::nullopt;
+  }
+  const std::string working = platform::ExtractFileName(impl_->temp.Path());
+  std::string name = std::string(kKeptPrefix) + std::string(FreshPartOf(working)) + "-" +
+                     std::to_string(++impl_->kept_names);
+  std::string path = impl_->folder + "/" + name;
+  kept_bytes_ += size;
+  impl_->kept.push_back(path);
+  return std::make_pair(std::move(name), std::move(path));
+}
+
+void UndoRecordWriter::EndKept(const std::string& path, std::uint64_t size, bool stays) {
+  if (stays || !impl_) return;
+  platform::RemoveEntry(path);
+  kept_bytes_ -= std::min(kept_bytes_, size);
+  auto& kept = impl_->kept;
+  kept.erase(std::remove(kept.begin(), kept.end(), path), kept.end());
+}
+
 std::optional<std::uint64_t> UndoRecordWriter::Commit(UndoOperation operation,
                                                        const std::vector<UndoEntry>& entries) {
   if (entries.empty() || !Open()) return std::nullopt;
   const std::string index = EncodeIndex(entries);
-  if (end_ + index.size() > kUndoMaxBytes) {
+  if (end_ + kept_bytes_ + index.size() > kUndoMaxBytes) {
     too_large_ = true;
     impl_.reset();
     return std::nullopt;
@@ -364,8 +496,9 @@ std::optional<std::uint64_t> UndoRecordWriter::Commit(UndoOperation operation,
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    std::string header = EncodeHeader(operation, now, entries.size(), index_at, index.size(), 0);
-    header = EncodeHeader(operation, now, entries.size(), index_at, index.size(), ChecksumOf(header, index));
+    std::string header = EncodeHeader(operation, now, entries.size(), index_at, index.size(), kept_bytes_, 0);
+    header = EncodeHeader(operation, now, entries.size(), index_at, index.size(), kept_bytes_,
+                          ChecksumOf(header, index));
     file.WriteAt(header, 0);
     file.Sync();
     // Two runs ending together may pick the same number; the second takes the next.
@@ -373,6 +506,7 @@ std::optional<std::uint64_t> UndoRecordWriter::Commit(UndoOperation operation,
     std::uint64_t number = names.empty() ? 1 : names.back().first + 1;
     for (int tries = 0; tries < 100; ++tries, ++number) {
       if (impl_->temp.RenameNoReplace(impl_->folder + "/" + NameOf(number))) {
+        impl_->committed = true;
         const std::string folder = impl_->folder;
         impl_.reset();
         platform::FlushFolder(folder);

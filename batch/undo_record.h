@@ -4,15 +4,19 @@
 // A record is one file, "r-" and its run number in ten digits, made under a working name ("t-...") beside
 // and renamed once complete and flushed: a record is whole or absent, also after a kill. Its layout, all
 // numbers little-endian:
-//   header   magic "ZRVUNDO" 0, version (u32, 2), operation (u32), time (i64, ns since 1970 UTC),
-//            entries (u64), index offset (u64), index size (u64), checksum (u64: Hash64 of the header with
-//            this field 0, followed by the index)
+//   header   magic "ZRVUNDO" 0, version (u32, 3), operation (u32), time (i64, ns since 1970 UTC),
+//            entries (u64), index offset (u64), index size (u64), bytes of the kept files (u64), checksum
+//            (u64: Hash64 of the header with this field 0, followed by the index)
 //   old texts, one after the other, as the run replaced them
 //   index    one entry per file changed: kind (u32), path, the state the run left it in (size, modification
-//            time, TextHash of the content), then by kind: the old text (backup path or "", offset, size,
-//            TextHash), the old path and times, or the old times. Strings are a u64 length and their bytes.
-// The old texts are not covered by the checksum but each by its own hash, checked before it is used; so a
-// list of the runs reads only headers and indexes.
+//            time, TextHash of the content), then by kind: the old text (backup path or "", kept file name
+//            or "", offset, size, TextHash), the old path and times, or the old times. Strings are a u64
+//            length and their bytes.
+// The old text of a large file is not copied into the record: the replaced file itself is kept beside it
+// in the store under a name of its own ("k-", the working record's fresh part, "-" and a number), where it
+// can be moved there instead of deleted; the record goes with its kept files. The old texts are not
+// covered by the checksum but each by its own hash, checked before it is used; so a list of the runs reads
+// only headers and indexes. Records of version 2 (no kept files) are read as well.
 //
 // The store keeps at most kUndoMaxRuns records and kUndoMaxBytes bytes: the oldest go first, and a run
 // whose old texts alone would exceed the limit keeps no record. The contents of wiped files are never kept.
@@ -25,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -65,8 +70,12 @@ struct UndoEntry {
   UndoEntryKind kind = UndoEntryKind::kContent;
   std::string path;  // the file as the run left it (for kName its new path)
   LeftState left;    // its state then
-  // kContent: the backup that holds the old text, or "" when the record holds it (at old_at).
+  // kContent: the backup that holds the old text, or "" when the store holds it: in the record (at old_at)
+  // or, where kept is not empty, as a file of its own.
   std::string backup;
+  // kContent: the name, in the store's folder, of the file that holds the old text whole (the replaced
+  // file itself where it could be kept by name), or "".
+  std::string kept;
   std::uint64_t old_at = 0;    // kContent: where the old text begins in the record
   std::uint64_t old_size = 0;  // kContent: the old text's bytes
   std::uint64_t old_hash = 0;  // kContent: its TextHash
@@ -108,6 +117,15 @@ class UndoRecordWriter {
   void Append(std::string_view bytes);
   // Drops the old texts from offset at on (a text kept for a file that was not written after all).
   void CutBack(std::uint64_t at);
+  // Makes room in the store's limit for a kept file of size bytes from the volume volume and returns the
+  // name and the path it is to take; returns nullopt (and keeps nothing) when the store is on another
+  // volume, or once the record failed or would exceed the limit.
+  std::optional<std::pair<std::string, std::string>> PlaceKept(std::uint64_t size, std::uint64_t volume);
+  // Ends a kept file that PlaceKept placed: it stands at path and counts toward the record (true), or it
+  // is not needed after all and goes, with its room (false).
+  void EndKept(const std::string& path, std::uint64_t size, bool stays);
+  // Gives up the record: nothing of it is kept (an old text it needs could not be kept).
+  void Abandon() { Fail(); }
   // Writes the index and the header, puts the record in place under the next run number and trims the
   // store; returns that number, or nullopt when the record could not be kept (then nothing is left).
   std::optional<std::uint64_t> Commit(UndoOperation operation, const std::vector<UndoEntry>& entries);
@@ -121,6 +139,7 @@ class UndoRecordWriter {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::uint64_t end_ = 0;
+  std::uint64_t kept_bytes_ = 0;  // the bytes of the files kept beside the record
   bool failed_ = false;
   bool too_large_ = false;
 };

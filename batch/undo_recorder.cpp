@@ -20,27 +20,58 @@ std::optional<std::uint64_t> HashOfFile(const std::string& path) {
   return std::nullopt;
 }
 
-void UndoRecorder::KeepOld(const std::string& path, std::string_view old_text, const std::string& backup) {
+void UndoRecorder::DropPending() {
+  if (!pending_) return;
+  if (!pending_->kept.empty()) writer_.EndKept(keep_.at, pending_->old_size, false);
+  writer_.CutBack(pending_->old_at);
+  pending_.reset();
+}
+
+bool UndoRecorder::PlaceKept(UndoEntry& entry, const platform::FileStatus& status) {
+  if (status.links != 1 || status.size < kKeepByNameBytes || !platform::CanKeepReplacedByName()) return false;
+  auto place = writer_.PlaceKept(static_cast<std::uint64_t>(status.size), status.id.volume);
+  if (!place) return false;
+  entry.kept = std::move(place->first);
+  keep_ = platform::KeepReplaced{std::move(place->second), false};
+  return true;
+}
+
+void UndoRecorder::KeepOld(const std::string& path, std::string_view old_text, const std::string& backup,
+                           const platform::FileStatus* status) {
+  DropPending();
+  old_hash_follows_ = false;
   UndoEntry entry;
   entry.kind = UndoEntryKind::kContent;
   entry.path = path;
   entry.backup = backup;
-  writer_.CutBack(pending_ ? pending_->old_at : writer_.End());
   entry.old_at = writer_.End();
   entry.old_size = old_text.size();
   entry.old_hash = TextHashOf(old_text);
-  if (backup.empty()) writer_.Append(old_text);
+  if (backup.empty()) {
+    const bool by_name = status != nullptr && static_cast<std::uint64_t>(status->size) == old_text.size() &&
+                         PlaceKept(entry, *status);
+    if (!by_name) writer_.Append(old_text);
+  }
   pending_ = std::move(entry);
 }
 
-void UndoRecorder::KeepOld(const std::string& path, platform::File& source, const std::string& backup) {
+void UndoRecorder::KeepOld(const std::string& path, platform::File& source, const std::string& backup,
+                           bool hashes_follow) {
+  DropPending();
+  old_hash_follows_ = false;
   UndoEntry entry;
   entry.kind = UndoEntryKind::kContent;
   entry.path = path;
   entry.backup = backup;
-  writer_.CutBack(pending_ ? pending_->old_at : writer_.End());
-  pending_.reset();
   entry.old_at = writer_.End();
+  const bool by_name = backup.empty() && PlaceKept(entry, source.StatusAtOpen());
+  if (by_name && hashes_follow) {
+    entry.old_size = static_cast<std::uint64_t>(source.StatusAtOpen().size);
+    old_hash_follows_ = true;
+    pending_ = std::move(entry);
+    return;
+  }
+  const bool copied = backup.empty() && !by_name;
   TextHash hash;
   std::string buffer(kCopyBufferSize, '\0');
   try {
@@ -48,12 +79,13 @@ void UndoRecorder::KeepOld(const std::string& path, platform::File& source, cons
     for (std::size_t got; (got = source.ReadAt(buffer.data(), buffer.size(), static_cast<std::int64_t>(at))) > 0;) {
       const std::string_view part(buffer.data(), got);
       hash.Add(part);
-      if (backup.empty()) writer_.Append(part);
+      if (copied) writer_.Append(part);
       at += got;
     }
     entry.old_size = at;
   } catch (const platform::EReadError&) {
     // A file whose old text cannot be kept cannot be undone: it gets no entry.
+    if (by_name) writer_.EndKept(keep_.at, static_cast<std::uint64_t>(source.StatusAtOpen().size), false);
     writer_.CutBack(entry.old_at);
     return;
   }
@@ -61,15 +93,34 @@ void UndoRecorder::KeepOld(const std::string& path, platform::File& source, cons
   pending_ = std::move(entry);
 }
 
-void UndoRecorder::Written(bool written) {
+platform::KeepReplaced* UndoRecorder::KeepTarget() {
+  return pending_ && !pending_->kept.empty() ? &keep_ : nullptr;
+}
+
+void UndoRecorder::Written(bool written, std::optional<std::uint64_t> new_hash,
+                           std::optional<std::uint64_t> old_hash) {
   if (!pending_) return;
-  const std::optional<std::uint64_t> hash = written ? HashOfFile(pending_->path) : std::nullopt;
-  if (!hash) {
-    writer_.CutBack(pending_->old_at);
-  } else {
-    pending_->left.hash = *hash;
-    entries_.push_back(std::move(*pending_));
+  const bool by_name = !pending_->kept.empty();
+  if (by_name && written) {
+    // The old text went with the replaced file: the run cannot be undone whole, so it keeps no record.
+    if (!keep_.kept) {
+      pending_.reset();
+      writer_.Abandon();
+      return;
+    }
+    if (old_hash_follows_) {
+      if (!old_hash) old_hash = HashOfFile(keep_.at);
+      if (old_hash) pending_->old_hash = *old_hash;
+    }
   }
+  if (written && !new_hash) new_hash = HashOfFile(pending_->path);
+  if (!written || !new_hash || (by_name && old_hash_follows_ && !old_hash)) {
+    DropPending();
+    return;
+  }
+  pending_->left.hash = *new_hash;
+  if (by_name) writer_.EndKept(keep_.at, pending_->old_size, true);
+  entries_.push_back(std::move(*pending_));
   pending_.reset();
 }
 

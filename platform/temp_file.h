@@ -32,6 +32,21 @@ enum class ReplaceResult {
   kTargetChanged,  // the target is no longer the file expected, or it changed; nothing was renamed
 };
 
+// A request to ReplaceSame to keep the file it replaces under another name (in the undo store) instead of
+// deleting it: the old text then needs no copy, and no flush of a copy.
+struct KeepReplaced {
+  std::string at;     // where the replaced file is to stand; nothing may stand there yet
+  bool kept = false;  // set once the replaced file, as it was read, stands at `at`
+};
+
+// Returns true where ReplaceSame can keep the replaced file by giving it another name on the same volume;
+// elsewhere it copies it.
+bool CanKeepReplacedByName();
+
+// Copies the whole content of old (open for reading) to a new file at keep.at, private to its owner, and
+// sets keep.kept; a failure (a full disk) leaves nothing at keep.at and keep.kept false.
+void KeepCopyOf(File& old, KeepReplaced& keep);
+
 // A working file. Move-only.
 class TempFile {
  public:
@@ -78,7 +93,10 @@ class TempFile {
   // target, and the exchange is undone when that is not old unchanged; elsewhere it is made just before
   // the rename. Returns kTargetChanged, with target as it was and the working file still unnamed, when the
   // check fails. Throws as Replace does, and EReadError when old's status cannot be read.
-  ReplaceResult ReplaceSame(const std::string& target, File old, const FileStatus& expected);
+  // Given keep, the file that was at target is kept at keep->at once replaced: by name where the volume
+  // allows, else as a copy made before it goes; keep->kept tells whether that worked.
+  ReplaceResult ReplaceSame(const std::string& target, File old, const FileStatus& expected,
+                            KeepReplaced* keep = nullptr);
   // Gives the file the name target unless an entry stands there already, leaving it open; returns false
   // when that or the rename fails.
   bool RenameNoReplace(const std::string& target);

@@ -72,6 +72,17 @@ bool ContentsUnchanged(const FileStatus& now, const FileStatus& expected) {
   return now.size == expected.size && now.modified_ns == expected.modified_ns;
 }
 
+// Keeps the file at target (old, still as expected) at keep.at before a rename takes target's name: by a
+// second name where the volume allows, else as a copy.
+void KeepBeforeRename(const std::string& target, File& old, const FileStatus& expected, KeepReplaced& keep) {
+  keep.kept = link(target.c_str(), keep.at.c_str()) == 0;
+  if (keep.kept && !EntryIs(keep.at, expected.id)) {
+    unlink(keep.at.c_str());
+    keep.kept = false;
+  }
+  if (!keep.kept) KeepCopyOf(old, keep);
+}
+
 }  // namespace
 
 bool TempFile::TakeAccessOf(const File& old) {
@@ -103,7 +114,10 @@ void TempFile::Replace(const std::string& target, File old) {
   if (old.IsOpen()) CloseLater(std::move(old));
 }
 
-ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const FileStatus& expected) {
+bool CanKeepReplacedByName() { return true; }
+
+ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const FileStatus& expected,
+                                    KeepReplaced* keep) {
   const std::string shown_path = file_.Path();
   if (!exists_ || !old.IsOpen()) throw EFCreateError(shown_path);
   const FileStatus before = old.Status();
@@ -125,13 +139,24 @@ ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const F
       }
       return ReplaceResult::kTargetChanged;
     }
-    // The replaced file's last name goes; its blocks go with old.
-    unlink(path_.c_str());
+    // The replaced file's last name goes (its blocks go with old), unless it is to be kept: then it moves.
+    bool moved = false;
+    if (keep != nullptr) {
+      moved = renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, keep->at.c_str(), RENAME_NOREPLACE) == 0;
+      keep->kept = moved;
+      // Another volume under the same device number (a bind mount) takes no rename: a copy, then.
+      if (!moved) KeepCopyOf(old, *keep);
+    }
+    if (!moved) unlink(path_.c_str());
   } else {
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw EFCreateError(shown_path);
     // A file system without the exchange: the check comes just before the rename.
     if (!EntryIs(target, expected.id)) return ReplaceResult::kTargetChanged;
-    if (rename(path_.c_str(), target.c_str()) != 0) throw EFCreateError(shown_path);
+    if (keep != nullptr) KeepBeforeRename(target, old, expected, *keep);
+    if (rename(path_.c_str(), target.c_str()) != 0) {
+      if (keep != nullptr && keep->kept) unlink(keep->at.c_str());
+      throw EFCreateError(shown_path);
+    }
   }
   Forget();
   CloseLater(std::move(old));

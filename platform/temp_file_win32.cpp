@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/temp_file.h"
 #include "platform/wide_win32.h"
 #include "platform/write_back.h"
@@ -100,7 +101,11 @@ void TempFile::Replace(const std::string& target, File old) {
   Forget();
 }
 
-ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const FileStatus& expected) {
+// Here a replaced file is kept as a copy; ReplaceFileW's backup name could keep it by name instead.
+bool CanKeepReplacedByName() { return false; }
+
+ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const FileStatus& expected,
+                                    KeepReplaced* keep) {
   if (!exists_ || !old.IsOpen()) throw EFCreateError(file_.Path());
   const FileStatus now = old.Status();
   if (now.id != expected.id || now.size != expected.size || now.modified_ns != expected.modified_ns ||
@@ -110,7 +115,13 @@ ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const F
   // Windows exchanges no names: the name is checked just before the rename, while old is still held.
   const std::optional<FileStatus> entry = StatusOf(target, false);
   if (!entry || entry->id != expected.id) return ReplaceResult::kTargetChanged;
-  Replace(target, std::move(old));
+  if (keep != nullptr) KeepCopyOf(old, *keep);
+  try {
+    Replace(target, std::move(old));
+  } catch (const EFCreateError&) {
+    if (keep != nullptr && keep->kept) RemoveEntry(keep->at);
+    throw;
+  }
   return ReplaceResult::kReplaced;
 }
 

@@ -19,6 +19,8 @@
 #include "batch/safe_replace.h"
 #include "batch/line_text.h"
 #include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/temp_file.h"
 #include "tests/batch/disk_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -189,6 +191,53 @@ TEST(ReplaceContentsStreamed, ProducerThatThrowsLeavesTheFileAndNoHiddenCopy) {
     std::vector<std::string> expected = {"a.txt"};
     if (hard_link) expected.push_back("other.txt");
     EXPECT_EQ(NamesIn(dir.path()), expected);
+  }
+}
+#endif
+
+// A replacement asked to keep the replaced file hands it over whole: the file itself, by its new name, where
+// a rename replaces it; a copy made before the write where it is written in place (a file with two names);
+// nothing when it gives up.
+#ifdef _WIN32
+ZORVAN_LINUX_ONLY_TEST(ReplaceContentsStreamed, KeepsTheReplacedFileByNameOrAsACopy, "makes hard links with link()")
+#else
+TEST(ReplaceContentsStreamed, KeepsTheReplacedFileByNameOrAsACopy) {
+  std::string old_text;
+  for (int i = 0; old_text.size() < (1u << 20); ++i) old_text += "old line " + std::to_string(i) + "\r\n";
+  const std::string content = "new\r\n";
+  for (const bool hard_link : {false, true}) {
+    for (const bool gives_up : {false, true}) {
+      SCOPED_TRACE(std::string(hard_link ? "hard link" : "single name") + (gives_up ? ", gives up" : ""));
+      TempDir dir;
+      TempDir store;
+      const std::string a = dir / "a.txt", other = dir / "other.txt";
+      WriteFile(a, old_text);
+      if (hard_link) {
+        ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
+      }
+      const platform::FileStatus read_as = batchtest::ReadAs(a);
+      platform::KeepReplaced keep{store / "k-kept-1", false};
+      const auto produce = [&](const ContentWriter& write) {
+        write(content);
+        return !gives_up;
+      };
+      const ReplaceOutcome outcome = ReplaceContentsStreamed(a, produce, std::nullopt, read_as, {}, &keep);
+      if (gives_up) {
+        EXPECT_EQ(outcome, ReplaceOutcome::kAbandoned);
+        EXPECT_FALSE(keep.kept);
+        EXPECT_TRUE(NamesIn(store.path()).empty());
+        EXPECT_TRUE(ReadFile(a) == old_text);
+        continue;
+      }
+      EXPECT_EQ(outcome, ReplaceOutcome::kReplaced);
+      ASSERT_TRUE(keep.kept);
+      EXPECT_TRUE(ReadFile(keep.at) == old_text);
+      EXPECT_EQ(ReadFile(a), content);
+      if (hard_link) EXPECT_EQ(ReadFile(other), content);
+      // By name, the kept file is the very file read; the copy is one of its own.
+      EXPECT_EQ(platform::StatusOf(keep.at, false)->id == read_as.id, !hard_link);
+      EXPECT_EQ(NamesIn(dir.path()).size(), hard_link ? 2u : 1u);
+    }
   }
 }
 #endif

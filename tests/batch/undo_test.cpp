@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/hash64.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/undo.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/dir_search.h"
 #include "platform/file_time.h"
 #include "platform/state_folder.h"
+#include "platform/temp_file.h"
 #include "regex/regex.h"
 #include "tests/support/disk_util.h"
 #include "tests/support/state_home.h"
@@ -293,6 +298,157 @@ TEST(Undo, RestoresNothingFromAnOldTextThatWasDamaged) {
   const UndoReport report = UndoRun(std::nullopt);
   EXPECT_EQ(report.summary, std::string(msg::kUndoDone) + "\r\n\r\n" + path + "\r\n" + msg::kUndoNotRestored);
   EXPECT_EQ(ReadFile(path), "XYZ old text\r\n");
+}
+
+// Returns the names of the kept files in the store, sorted.
+std::vector<std::string> KeptFiles() {
+  std::vector<std::string> names;
+  for (const platform::FindEntry& entry : platform::FindEntries(platform::UndoRecordsFolder(false), "k-*")) {
+    names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Returns a text of about size bytes, "abc" on every line.
+std::string LargeText(std::size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += "abc " + std::to_string(i) + " \x83\x5c\r\n";
+  return text;
+}
+
+// A large file's old text is the replaced file itself, kept beside the record instead of copied into it,
+// whether the file is replaced whole or by pieces; a small one's is copied. Where the platform keeps no
+// file by name, every old text is copied.
+TEST(Undo, KeepsTheOldTextOfALargeFileAsTheReplacedFileItself) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool kept_by_name;
+  };
+  const Case cases[] = {{"small", 1000, false},
+                        {"large, whole", 1u << 20, platform::CanKeepReplacedByName()},
+                        {"large, by pieces", 3u << 20, platform::CanKeepReplacedByName()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedStateHome home;
+    TempDir dir;
+    const std::string path = dir / "a.txt";
+    const std::string text = LargeText(c.size);
+    WriteFile(path, text);
+    ASSERT_TRUE(RecordedReplace({path}, false));
+    const std::string record = Records().front().path;
+    const std::vector<std::string> kept = KeptFiles();
+    if (c.kept_by_name) {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_TRUE(ReadFile(platform::UndoRecordsFolder(false) + "/" + kept[0]) == text);
+      EXPECT_LT(ReadFile(record).size(), 1000u);
+    } else {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_GT(ReadFile(record).size(), text.size());
+    }
+    EXPECT_TRUE(UndoRun(std::nullopt).all_done);
+    EXPECT_TRUE(ReadFile(path) == text);
+  }
+}
+
+// A kept file changed since is not used: the file it was kept for stays as the run left it.
+TEST(Undo, RestoresNothingFromAKeptFileThatWasChanged) {
+  if (!platform::CanKeepReplacedByName()) GTEST_SKIP() << "old texts are copied into the record here";
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  WriteFile(path, LargeText(1u << 20));
+  ASSERT_TRUE(RecordedReplace({path}, false));
+  const std::string replaced = ReadFile(path);
+  ASSERT_EQ(KeptFiles().size(), 1u);
+  const std::string kept = platform::UndoRecordsFolder(false) + "/" + KeptFiles()[0];
+  std::string bytes = ReadFile(kept);
+  bytes[10] ^= 1;
+  WriteFile(kept, bytes);
+  const UndoReport report = UndoRun(std::nullopt);
+  EXPECT_EQ(report.summary, std::string(msg::kUndoDone) + "\r\n\r\n" + path + "\r\n" + msg::kUndoNotRestored);
+  EXPECT_TRUE(ReadFile(path) == replaced);
+}
+
+// Kept files go with their records, and those of a killed run (its working record held by nobody) or of
+// no record at all go at the next run's end; those of the records kept stay.
+TEST(Undo, KeptFilesGoWithTheirRecords) {
+  if (!platform::CanKeepReplacedByName()) GTEST_SKIP() << "old texts are copied into the record here";
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  for (std::size_t i = 0; i < kUndoMaxRuns + 2; ++i) {
+    WriteFile(path, LargeText(300u << 10) + std::to_string(i));
+    ASSERT_TRUE(RecordedReplace({path}, false));
+  }
+  EXPECT_EQ(KeptFiles().size(), kUndoMaxRuns);
+  const std::string folder = platform::UndoRecordsFolder(false);
+  WriteFile(folder + "/t-abcdef", "half a record");
+  WriteFile(folder + "/k-abcdef-1", "a killed run's old text");
+  WriteFile(folder + "/k-zzzzzz-3", "nobody's");
+  WriteFile(path, LargeText(300u << 10));
+  ASSERT_TRUE(RecordedReplace({path}, false));
+  const std::vector<std::string> kept = KeptFiles();
+  EXPECT_EQ(kept.size(), kUndoMaxRuns);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "k-abcdef-1"), 0);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "k-zzzzzz-3"), 0);
+  // Every record still undoes from its own kept file.
+  for (const UndoRecord& record : Records()) EXPECT_FALSE(record.damaged);
+  EXPECT_TRUE(UndoRun(std::nullopt).all_done);
+  EXPECT_TRUE(ReadFile(path) == LargeText(300u << 10));
+}
+
+// Appends value to out as little-endian bytes.
+template <typename T>
+void PutLittleEndian(std::string& out, T value) {
+  auto bits = static_cast<std::uint64_t>(value);
+  for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8) out += static_cast<char>(bits & 0xff);
+}
+
+// A record written by an earlier version of the program (no kept files) still lists and undoes.
+TEST(Undo, UndoesARecordOfTheEarlierLayout) {
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  const std::string path = dir / "a.txt";
+  const std::string old_text = "abc old\r\n";
+  const std::string new_text = "XYZ old\r\n";
+  WriteFile(path, new_text);
+  const platform::FileStatus left = *platform::StatusOf(path, true);
+
+  std::string index;
+  PutLittleEndian<std::uint32_t>(index, 1);  // a content entry
+  PutLittleEndian<std::uint64_t>(index, path.size());
+  index += path;
+  PutLittleEndian<std::int64_t>(index, left.size);
+  PutLittleEndian<std::int64_t>(index, left.modified_ns);
+  PutLittleEndian<std::uint64_t>(index, TextHashOf(new_text));
+  PutLittleEndian<std::uint64_t>(index, 0);  // no backup
+  PutLittleEndian<std::uint64_t>(index, 56);
+  PutLittleEndian<std::uint64_t>(index, old_text.size());
+  PutLittleEndian<std::uint64_t>(index, TextHashOf(old_text));
+  const auto header = [&](std::uint64_t checksum) {
+    std::string out("ZRVUNDO\0", 8);
+    PutLittleEndian<std::uint32_t>(out, 2);
+    PutLittleEndian<std::uint32_t>(out, 1);  // a replacement
+    PutLittleEndian<std::int64_t>(out, 0);
+    PutLittleEndian<std::uint64_t>(out, 1);
+    PutLittleEndian<std::uint64_t>(out, 56 + old_text.size());
+    PutLittleEndian<std::uint64_t>(out, index.size());
+    PutLittleEndian<std::uint64_t>(out, checksum);
+    return out;
+  };
+  Hash64 checksum;
+  checksum.Add(header(0));
+  checksum.Add(index);
+  const std::string folder = platform::UndoRecordsFolder(true);
+  WriteFile(folder + "/r-0000000007", header(checksum.Value()) + old_text + index);
+
+  const std::vector<UndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_FALSE(records[0].damaged);
+  EXPECT_TRUE(UndoRun(7).all_done);
+  EXPECT_EQ(ReadFile(path), old_text);
 }
 
 TEST(Undo, RefusesWhenNothingIsRecorded) {
