@@ -1,4 +1,4 @@
-// What File does alike on every system: owning its handle, and handing it on when moved.
+// What File does alike on every system: owning its handle, handing it on when moved, taking one over.
 #include "platform/file.h"
 
 #include <utility>
@@ -22,6 +22,15 @@ File& File::operator=(File&& other) noexcept {
     status_ = other.status_;
   }
   return *this;
+}
+
+File File::Adopt(NativeHandle handle, std::string path, bool writable, const FileStatus& status) {
+  File file;
+  file.handle_ = handle;
+  file.path_ = std::move(path);
+  file.writable_ = writable;
+  file.status_ = status;
+  return file;
 }
 
 }  // namespace platform

@@ -171,6 +171,9 @@ class File {
   // Takes over an open handle, reading its status; writable tells whether Write may use it. For the
   // platform layer's files.
   static File Adopt(NativeHandle handle, std::string path, bool writable);
+  // Adopt for a handle whose status the caller read just now, which spares the system a second look: a
+  // run over many small files opens two files for each.
+  static File Adopt(NativeHandle handle, std::string path, bool writable, const FileStatus& status);
 
  private:
   // Closes the handle, ignoring errors.

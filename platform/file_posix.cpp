@@ -147,7 +147,7 @@ File File::OpenRead(const std::string& path, ShareMode mode) {
     struct stat st {};
     const int fd = OpenRegular(path, O_RDWR, st);
     if (fd >= 0) {
-      File file = Adopt(fd, path, false);
+      File file = Adopt(fd, path, false, ToStatus(st));
       if (!Lock(fd, F_WRLCK)) throw EFOpenError(path);
       return file;
     }
@@ -155,7 +155,7 @@ File File::OpenRead(const std::string& path, ShareMode mode) {
   struct stat st {};
   const int fd = OpenRegular(path, O_RDONLY, st);
   if (fd < 0) throw EFOpenError(path);
-  File file = Adopt(fd, path, false);
+  File file = Adopt(fd, path, false, ToStatus(st));
   // Without write access "no sharing" takes the shared lock that keeps writers out, then makes sure that no
   // other open holds the file.
   if (!Lock(fd, F_RDLCK)) throw EFOpenError(path);
@@ -178,7 +178,7 @@ File File::Create(const std::string& path) {
   struct stat st {};
   const int fd = OpenWritable(path, st);
   if (fd < 0) throw EFCreateError(path);
-  File file = Adopt(fd, path, true);
+  File file = Adopt(fd, path, true, ToStatus(st));
   // The lock comes before the cut, so a file that another opener holds keeps its content.
   if (!Lock(fd, F_WRLCK) || ftruncate(fd, 0) != 0) throw EFCreateError(path);
   file.status_.size = 0;
@@ -192,7 +192,7 @@ File File::CreateNew(const std::string& path, std::uint32_t permissions) {
     if (errno == EEXIST) return File();
     throw EFCreateError(path);
   }
-  File file = Adopt(fd, path, true);
+  File file = Adopt(fd, path, true, ToStatus(st));
   if (!Lock(fd, F_WRLCK)) throw EFCreateError(path);
   return file;
 }
@@ -203,7 +203,7 @@ File File::OpenForWrite(const std::string& path, bool* is_link) {
   const int fd = OpenWritable(path, st, is_link ? O_NOFOLLOW : 0);
   if (is_link) *is_link = fd < 0 && errno == ELOOP;
   if (fd < 0) return File();
-  File file = Adopt(fd, path, true);
+  File file = Adopt(fd, path, true, ToStatus(st));
   if (!Lock(fd, F_WRLCK)) return File();
   return file;
 }
@@ -212,7 +212,7 @@ File File::OpenToReplace(const std::string& path) {
   struct stat st {};
   const int fd = OpenRegular(path, O_RDWR | O_NOFOLLOW, st);
   if (fd < 0) return File();
-  File file = Adopt(fd, path, true);
+  File file = Adopt(fd, path, true, ToStatus(st));
   if (NoWriteBits(st.st_mode) || !Lock(fd, F_WRLCK)) return File();
   return file;
 }

@@ -28,6 +28,8 @@ std::optional<std::string> AttributeNames(int fd) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t size = flistxattr(fd, nullptr, 0);
     if (size < 0) return errno == ENOTSUP ? std::optional<std::string>(std::string()) : std::nullopt;
+    // Most files have none: no second call.
+    if (size == 0) return std::string();
     std::string names(static_cast<std::size_t>(size), '\0');
     const ssize_t got = flistxattr(fd, names.data(), names.size());
     if (got >= 0) {
