@@ -155,7 +155,7 @@ fi
 # --- find --count ------------------------------------------------------------------------------------
 size=$(size_of "$WORK/c16.txt")
 printf '\n## search only, 16 MB, MB/s: zorvan-batch find --regex --count, grep -c, ripgrep -c -E sjis\n\n'
-printf '| pattern | zorvan | grep -c | rg -c sjis | vs grep (>=0.5) | vs rg (>=2) |\n|---|---|---|---|---|---|\n'
+printf '| pattern | zorvan | grep -c | rg -c sjis | vs grep (>=1) | vs rg (>=2) |\n|---|---|---|---|---|---|\n'
 for i in "${!NAMES[@]}"; do
   tz=$(best ":" "$Z" find --regex --count "${UTF8[$i]}" "$WORK/c16.txt")
   tg=$(best ":" grep -c -E "${SJIS[$i]}" "$WORK/c16.txt")
@@ -191,7 +191,7 @@ if ((!QUICK)); then
   prep="rm -rf '$WORK/tree'; cp -r '$WORK/tree0' '$WORK/tree'; sync"
   tz=$(best "$prep" "$Z" replace --regex --no-backup error '[&]' "$WORK/tree")
   ts=$(best "$prep" bash -c "find '$WORK/tree' -type f -print0 | xargs -0 sed -i -E 's/error/[&]/g'")
-  printf '| zorvan | find \\| xargs sed -i | zorvan faster by (>=2) |\n|---|---|---|\n| %s | %s | %s |\n' \
+  printf '| zorvan | find \\| xargs sed -i | zorvan faster by (>=3) |\n|---|---|---|\n| %s | %s | %s |\n' \
     "$tz" "$ts" "$(ratio "$ts" "$tz")"
   rm -rf "$WORK/tree" "$WORK/tree0"
 fi
