@@ -72,6 +72,21 @@ WalkEnd ScanFile(platform::File& file, bool utf8_through_cp932, bool& utf8) {
   return WalkEnd::kSearched;
 }
 
+// ForEachPlain with found called directly rather than through a std::function.
+template <typename Found>
+regex::MatchCount ScanPlain(std::string_view text, std::string_view search, const Found& found) {
+  if (search.empty()) return 0;
+  regex::MatchCount count = 0;
+  // The same occurrences as the replacement's own scan, which restarts after each one.
+  const PlainFinder finder(search);
+  for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos;
+       r = finder.Next(text, r + search.size())) {
+    found(r, r + search.size());
+    ++count;
+  }
+  return count;
+}
+
 // Hands the matches of search in text, one piece of the joined text, to visitor.
 void VisitMatches(const TextSearch& search, std::string_view text, bool last, MatchVisitor& visitor) {
   if (search.plain.empty() && search.awk.UseGroups()) {
@@ -79,7 +94,70 @@ void VisitMatches(const TextSearch& search, std::string_view text, bool last, Ma
         text, [&visitor](const regex::TREGroupSpans& spans) { visitor.MatchWithGroups(spans); }, !last);
     return;
   }
-  ForEachMatch(search, text, !last, [&visitor](std::size_t start, std::size_t end) { visitor.Match(start, end); });
+  ForEachMatch(search, text, !last,
+               [&visitor](std::size_t start, std::size_t end) { visitor.Match(start, end); });
+}
+
+// Reads the open file as WalkMatches describes and calls searched with each piece to search, in order;
+// returns how the walk ended. The file's pieces, their text and whether the file is searched at all are
+// decided here alone, so that a walk that hands out the matches and one that only counts them agree.
+WalkEnd WalkPieces(platform::File& file, bool by_pieces, bool known_first, bool utf8_through_cp932,
+                   const std::function<void(const SearchedPiece&)>& searched) {
+  std::string converted;
+  if (!by_pieces) {
+    const FileBytes bytes = ReadWhole(file);
+    const std::string_view stored = bytes.View();
+    const TextKind kind = DetectTextKind(stored);
+    const bool through_cp932 = kind != TextKind::kShiftJis;
+    // A UTF-16 text is named as such rather than for the zero bytes it holds, as the replacement does.
+    if (through_cp932 && (!utf8_through_cp932 || kind == TextKind::kUtf16)) return WalkEnd::kNotShiftJis;
+    std::string joined;
+    SearchedPiece piece{stored, {}, 0, 0, true};
+    // The replacement converts a UTF-8 file before it looks for a zero byte.
+    if (through_cp932) {
+      piece.text = JoinedText(stored, joined);
+      if (!ConvertPiece(piece, converted)) return WalkEnd::kNotCp932;
+    }
+    if (stored.find('\0') != std::string_view::npos) return WalkEnd::kHasZeroByte;
+    if (!through_cp932) piece.text = JoinedText(stored, joined);
+    searched(piece);
+    return WalkEnd::kSearched;
+  }
+  // A byte-order mark names the file before anything else, as in the replacement.
+  char head[3];
+  const std::size_t head_size = file.Read(head, sizeof head);
+  file.Seek(0);
+  const TextKind marked = ByteOrderMarkKind(std::string_view(head, head_size));
+  if (marked == TextKind::kUtf16 || (marked == TextKind::kUtf8Bom && !utf8_through_cp932)) {
+    return WalkEnd::kNotShiftJis;
+  }
+  // Through code page 932 the kind decides how each piece is searched, so it is found out first.
+  const bool scanned = known_first || utf8_through_cp932;
+  bool utf8 = false;
+  if (scanned) {
+    if (const WalkEnd end = ScanFile(file, utf8_through_cp932, utf8); end != WalkEnd::kSearched) return end;
+  }
+  TextKindScanner kind;
+  bool converts = true;
+  // UTF-8 text may be cut at every line end: Japanese lines end in characters whose last UTF-8 byte has
+  // the value of a lead byte (。 is E3 80 82), which leaves the safe cuts of Shift-JIS few or none.
+  const PieceCuts cuts = utf8 ? PieceCuts::kLineEnds : PieceCuts::kSafe;
+  const bool whole = ForEachSearchedPiece(
+      file,
+      [&](const SearchedPiece& read) {
+        if (!scanned) kind.Feed(read.stored);
+        SearchedPiece piece = read;
+        // The file is held against writers since the scan, so every piece converts as it did then; should one
+        // not, nothing more is handed out.
+        if (utf8 && converts) converts = ConvertPiece(piece, converted);
+        if (!converts) return;
+        searched(piece);
+      },
+      cuts);
+  if (!whole) return WalkEnd::kHasZeroByte;
+  if (!converts) return WalkEnd::kNotCp932;
+  if (!scanned && kind.Kind() != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;
+  return WalkEnd::kSearched;
 }
 
 }  // namespace
@@ -134,16 +212,12 @@ regex::MatchCount ForEachMatch(const TextSearch& search, std::string_view text, 
 
 regex::MatchCount ForEachPlain(std::string_view text, std::string_view search,
                                const std::function<void(std::size_t, std::size_t)>& found) {
-  if (search.empty()) return 0;
-  regex::MatchCount count = 0;
-  // The same occurrences as the replacement's own scan, which restarts after each one.
-  const PlainFinder finder(search);
-  for (std::size_t r = finder.Next(text, 0); r != std::string_view::npos;
-       r = finder.Next(text, r + search.size())) {
-    found(r, r + search.size());
-    ++count;
-  }
-  return count;
+  return ScanPlain(text, search, found);
+}
+
+regex::MatchCount CountMatches(const TextSearch& search, std::string_view text, bool more_follows) {
+  if (search.plain.empty()) return search.awk.CountMatches(text, more_follows);
+  return ScanPlain(text, search.plain, [](std::size_t, std::size_t) {});
 }
 
 void WalkText(std::string_view stored, const TextSearch& search, MatchVisitor& visitor) {
@@ -156,62 +230,22 @@ void WalkText(std::string_view stored, const TextSearch& search, MatchVisitor& v
 
 WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_pieces, bool known_first,
                     bool utf8_through_cp932, MatchVisitor& visitor) {
-  std::string converted;
-  if (!by_pieces) {
-    const FileBytes bytes = ReadWhole(file);
-    const std::string_view stored = bytes.View();
-    const TextKind kind = DetectTextKind(stored);
-    const bool through_cp932 = kind != TextKind::kShiftJis;
-    // A UTF-16 text is named as such rather than for the zero bytes it holds, as the replacement does.
-    if (through_cp932 && (!utf8_through_cp932 || kind == TextKind::kUtf16)) return WalkEnd::kNotShiftJis;
-    std::string joined;
-    SearchedPiece piece{stored, {}, 0, 0, true};
-    // The replacement converts a UTF-8 file before it looks for a zero byte.
-    if (through_cp932) {
-      piece.text = JoinedText(stored, joined);
-      if (!ConvertPiece(piece, converted)) return WalkEnd::kNotCp932;
-    }
-    if (stored.find('\0') != std::string_view::npos) return WalkEnd::kHasZeroByte;
-    if (!through_cp932) piece.text = JoinedText(stored, joined);
-    visitor.Piece(piece);
-    VisitMatches(search, piece.text, true, visitor);
-    visitor.EndPiece();
-    return WalkEnd::kSearched;
-  }
-  // A byte-order mark names the file before anything else, as in the replacement.
-  char head[3];
-  const std::size_t head_size = file.Read(head, sizeof head);
-  file.Seek(0);
-  const TextKind marked = ByteOrderMarkKind(std::string_view(head, head_size));
-  if (marked == TextKind::kUtf16 || (marked == TextKind::kUtf8Bom && !utf8_through_cp932)) {
-    return WalkEnd::kNotShiftJis;
-  }
-  // Through code page 932 the kind decides how each piece is searched, so it is found out first.
-  const bool scanned = known_first || utf8_through_cp932;
-  bool utf8 = false;
-  if (scanned) {
-    if (const WalkEnd end = ScanFile(file, utf8_through_cp932, utf8); end != WalkEnd::kSearched) return end;
-  }
-  TextKindScanner kind;
-  bool converts = true;
-  // UTF-8 text may be cut at every line end: Japanese lines end in characters whose last UTF-8 byte has
-  // the value of a lead byte (。 is E3 80 82), which leaves the safe cuts of Shift-JIS few or none.
-  const PieceCuts cuts = utf8 ? PieceCuts::kLineEnds : PieceCuts::kSafe;
-  const bool whole = ForEachSearchedPiece(file, [&](const SearchedPiece& read) {
-    if (!scanned) kind.Feed(read.stored);
-    SearchedPiece piece = read;
-    // The file is held against writers since the scan, so every piece converts as it did then; should one
-    // not, nothing more is handed out.
-    if (utf8 && converts) converts = ConvertPiece(piece, converted);
-    if (!converts) return;
+  return WalkPieces(file, by_pieces, known_first, utf8_through_cp932, [&](const SearchedPiece& piece) {
     visitor.Piece(piece);
     VisitMatches(search, piece.text, piece.last, visitor);
     visitor.EndPiece();
-  }, cuts);
-  if (!whole) return WalkEnd::kHasZeroByte;
-  if (!converts) return WalkEnd::kNotCp932;
-  if (!scanned && kind.Kind() != TextKind::kShiftJis) return WalkEnd::kNotShiftJis;
-  return WalkEnd::kSearched;
+  });
+}
+
+WalkEnd CountFileMatches(platform::File& file, const TextSearch& search, bool by_pieces,
+                         bool utf8_through_cp932, CountUpTo up_to, regex::MatchCount& count) {
+  count = 0;
+  // Whether the file is searched at all is known only at the end of the walk, so a search that has found
+  // what it wants still lets the walk read the rest; it only stops searching.
+  return WalkPieces(file, by_pieces, false, utf8_through_cp932, [&](const SearchedPiece& piece) {
+    if (up_to == CountUpTo::kFirst && count > 0) return;
+    count += CountMatches(search, piece.text, !piece.last);
+  });
 }
 
 }  // namespace batch

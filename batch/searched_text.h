@@ -62,6 +62,9 @@ bool ForEachSearchedPiece(platform::File& file, const std::function<void(const S
 regex::MatchCount ForEachMatch(const TextSearch& search, std::string_view text, bool more_follows,
                                const std::function<void(std::size_t, std::size_t)>& found);
 
+// Returns the number of matches ForEachMatch calls found for, without a call per match.
+regex::MatchCount CountMatches(const TextSearch& search, std::string_view text, bool more_follows);
+
 // Calls found(start, end) for every occurrence of a plain search in text that the plain replacement
 // replaces: left to right, without overlap, never beginning on the second byte of a double-byte character.
 // An empty search has none. Returns their number.
@@ -72,7 +75,8 @@ regex::MatchCount ForEachPlain(std::string_view text, std::string_view search,
 enum class WalkEnd {
   kSearched,     // every match was handed out
   kHasZeroByte,  // the file holds a zero byte, which the replacement leaves alone: nothing was handed out
-  kNotShiftJis,  // the file is UTF-8 or UTF-16 text, which the replacement leaves alone: nothing was handed out
+  kNotShiftJis,  // the file is UTF-8 or UTF-16 text, which the replacement leaves alone: nothing was handed
+                 // out
   kNotCp932,     // the file is UTF-8 text with a character that code page 932 cannot hold exactly, which the
                  // replacement through code page 932 leaves alone: nothing was handed out
 };
@@ -105,5 +109,18 @@ void WalkText(std::string_view stored, const TextSearch& search, MatchVisitor& v
 // EReadError when reading fails.
 WalkEnd WalkMatches(platform::File& file, const TextSearch& search, bool by_pieces, bool known_first,
                     bool utf8_through_cp932, MatchVisitor& visitor);
+
+// How far CountFileMatches counts.
+enum class CountUpTo {
+  kAll,    // every match
+  kFirst,  // enough to tell whether there is any: the search stops in the first piece that holds a match
+};
+
+// WalkMatches (with known_first false) that only counts the matches it would hand out: the same file is
+// searched the same way and ends the same, and count is set to the number of matches, or with
+// CountUpTo::kFirst to a number that is more than zero exactly when there is any. The count means nothing
+// unless the walk ends as WalkEnd::kSearched. Throws EReadError when reading fails.
+WalkEnd CountFileMatches(platform::File& file, const TextSearch& search, bool by_pieces,
+                         bool utf8_through_cp932, CountUpTo up_to, regex::MatchCount& count);
 
 }  // namespace batch

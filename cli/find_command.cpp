@@ -84,20 +84,14 @@ regex::TMatchCORE_LineSeparator LineSeparatorOption(const ParsedArgs& parsed) {
   throw EUsage(Format(msg::kBadLineSeparator, {name}));
 }
 
-// Where the matches of one file go: each is counted and, unless only counts are wanted, written out as it
-// is found, so that memory does not grow with their number.
+// Where the matches of one file go when they are written out: each is written as it is found, so that
+// memory does not grow with their number.
 class MatchSink : public batch::MatchVisitor {
  public:
   // Writes the records of one file to session.out; shown_path is its name as the records show it, and
   // must outlive the sink. With raw, offsets are those of the stored bytes.
-  MatchSink(Session& session, RunProgress& progress, const std::string& shown_path, bool count_only, bool raw,
-            char record_end)
-      : session_(session),
-        progress_(progress),
-        shown_path_(shown_path),
-        count_only_(count_only),
-        raw_(raw),
-        record_end_(record_end) {}
+  MatchSink(Session& session, RunProgress& progress, const std::string& shown_path, bool raw, char record_end)
+      : session_(session), progress_(progress), shown_path_(shown_path), raw_(raw), record_end_(record_end) {}
 
   void Piece(const batch::SearchedPiece& piece) override {
     base_ = raw_ ? piece.stored_base : piece.text_base;
@@ -110,7 +104,6 @@ class MatchSink : public batch::MatchVisitor {
   }
   void Match(std::size_t start, std::size_t end) override {
     ++count_;
-    if (count_only_) return;
     if (utf8_map_) {
       start = utf8_map_->Map(start);
       end = utf8_map_->Map(end);
@@ -123,7 +116,6 @@ class MatchSink : public batch::MatchVisitor {
   // record, "-" for a group that took no part in it.
   void MatchWithGroups(const regex::TREGroupSpans& spans) override {
     ++count_;
-    if (count_only_) return;
     if (count_ == 1) progress_.BeforeOutput();
     // The groups lie inside the match, so their UTF-8 offsets are walked from its start.
     if (utf8_map_ && !spans.empty() && spans.front()) {
@@ -141,14 +133,11 @@ class MatchSink : public batch::MatchVisitor {
     }
     session_.out << record_end_;
   }
-  // Returns the number of matches taken.
-  std::uint64_t Count() const { return count_; }
 
  private:
   Session& session_;
   RunProgress& progress_;
   const std::string& shown_path_;
-  bool count_only_;
   bool raw_;
   char record_end_;
   std::uint64_t count_ = 0;
@@ -251,14 +240,25 @@ int RunFind(std::span<const std::string> args, Session& session) {
       continue;
     }
     const std::string shown = null_ends ? path : batch::QuoteName(path);
-    MatchSink sink(session, progress, shown, count_only, raw, record_end);
-    FoundLines lines(session.out, shown, LineStyle{color, null_ends}, [&progress] { progress.BeforeOutput(); });
-    batch::MatchVisitor& visitor = output == FindOutput::kLines ? static_cast<batch::MatchVisitor&>(lines) : sink;
-    // Matches are written as they are found: a file that the replacement passes over must be known as such
-    // before the first of them. Counts and names are written at the end, when it is known anyway.
-    const batch::WalkEnd walked =
-        batch::WalkMatches(file, search, batch::GoesByPieces(file.StatusAtOpen().size, stay_in_lines),
-                           !count_only, utf8_through_cp932, visitor);
+    const bool by_pieces = batch::GoesByPieces(file.StatusAtOpen().size, stay_in_lines);
+    batch::WalkEnd walked;
+    regex::MatchCount count = 0;
+    if (count_only) {
+      // Counts and names are written at the end, when it is known whether the replacement passes the file
+      // over; the matches themselves are only counted, and for a name only the first is needed.
+      const batch::CountUpTo up_to =
+          output == FindOutput::kNames ? batch::CountUpTo::kFirst : batch::CountUpTo::kAll;
+      walked = batch::CountFileMatches(file, search, by_pieces, utf8_through_cp932, up_to, count);
+    } else {
+      MatchSink sink(session, progress, shown, raw, record_end);
+      FoundLines lines(session.out, shown, LineStyle{color, null_ends},
+                       [&progress] { progress.BeforeOutput(); });
+      batch::MatchVisitor& visitor =
+          output == FindOutput::kLines ? static_cast<batch::MatchVisitor&>(lines) : sink;
+      // Matches are written as they are found: a file that the replacement passes over must be known as such
+      // before the first of them.
+      walked = batch::WalkMatches(file, search, by_pieces, true, utf8_through_cp932, visitor);
+    }
     if (walked != batch::WalkEnd::kSearched) {
       // Passed over as the replacement passes it over: named, and no failure.
       progress.Finish();
@@ -268,8 +268,8 @@ int RunFind(std::span<const std::string> args, Session& session) {
     file = platform::File();
     if (output == FindOutput::kCount) {
       progress.BeforeOutput();
-      session.out << shown << '\t' << sink.Count() << record_end;
-    } else if (output == FindOutput::kNames && sink.Count() > 0) {
+      session.out << shown << '\t' << count << record_end;
+    } else if (output == FindOutput::kNames && count > 0) {
       progress.BeforeOutput();
       session.out << shown << record_end;
     }

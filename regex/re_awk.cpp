@@ -444,6 +444,10 @@ MatchCount TAWKStr::ForEachMatch(std::string_view text,
   return WalkMatches(text, f, more_follows);
 }
 
+MatchCount TAWKStr::CountMatches(std::string_view text, bool more_follows) const {
+  return WalkMatches(text, [](std::size_t, std::size_t) {}, more_follows);
+}
+
 MatchCount TAWKStr::ReplaceAll(std::string_view templ, std::string& text) const {
   std::string out;
   const MatchCount count = ReplaceAllInto(templ, text, out);

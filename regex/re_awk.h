@@ -108,6 +108,9 @@ class TAWKStr : public TMatchCORE {
   // number. more_follows is as for ReplaceAllTo.
   MatchCount ForEachMatch(std::string_view text, const std::function<void(std::size_t, std::size_t)>& f,
                           bool more_follows = false) const;
+  // Returns the number of matches ForEachMatch would hand out, without a call per match: a text with
+  // many matches is counted as fast as it is searched. more_follows is as for ReplaceAllTo.
+  MatchCount CountMatches(std::string_view text, bool more_follows = false) const;
   // Returns the leftmost-longest match at or after pos, which begins a line, with the search
   // procedure chosen for the current expression.
   std::optional<MatchSpan> Search(std::string_view text, std::size_t pos) const;
