@@ -12,6 +12,7 @@
 #include "platform/dir_search.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/later_close.h"
 #include "platform/paths.h"
 #include "platform/state_folder.h"
 #include "platform/temp_file.h"
@@ -338,22 +339,27 @@ void RemoveUnownedKeptFiles(const std::string& folder) {
     }
   }
   for (const std::string& name : kept) {
-    if (owners.count(FreshPartOf(name)) == 0 && named.count(name) == 0) platform::RemoveEntry(folder + "/" + name);
+    if (owners.count(FreshPartOf(name)) == 0 && named.count(name) == 0) {
+      platform::RemoveFileLater(folder + "/" + name);
+    }
   }
 }
 
 // Drops the oldest records of folder until at most kUndoMaxRuns remain within kUndoMaxBytes (their kept
-// files counted), the working files that no run holds any more (left by a killed run), and the kept files
-// that belong to neither.
-void TrimStore(const std::string& folder) {
+// files counted), with room for reserved_runs more records of reserved_bytes together, then the working
+// files that no run holds any more (left by a killed run), and the kept files that belong to neither (their
+// blocks freed on a helper thread). Returns the bytes of the records kept.
+std::uint64_t TrimStore(const std::string& folder, std::size_t reserved_runs, std::uint64_t reserved_bytes) {
   const auto names = RecordNames(folder);
   std::uint64_t bytes = 0;
   std::size_t kept = 0;
+  const std::size_t most_runs = kUndoMaxRuns - std::min(reserved_runs, kUndoMaxRuns);
+  const std::uint64_t most_bytes = kUndoMaxBytes - std::min(reserved_bytes, kUndoMaxBytes);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     const auto status = platform::StatusOf(it->second, false);
     const std::uint64_t kept_bytes = KeptBytesOf(it->second);
     const std::uint64_t size = (status ? static_cast<std::uint64_t>(status->size) : 0) + kept_bytes;
-    if (kept < kUndoMaxRuns && bytes + size <= kUndoMaxBytes) {
+    if (kept < most_runs && bytes + size <= most_bytes) {
       bytes += size;
       ++kept;
     } else {
@@ -373,6 +379,7 @@ void TrimStore(const std::string& folder) {
   }
   RemoveUnownedKeptFiles(folder);
   platform::FlushFolder(folder);
+  return bytes;
 }
 
 }  // namespace
@@ -389,6 +396,7 @@ struct UndoRecordWriter::Impl {
   std::vector<std::string> kept;  // the paths of the kept files placed so far
   std::uint64_t kept_names = 0;   // the kept files named so far
   std::optional<std::uint64_t> volume;  // the store's volume, once asked
+  std::optional<std::uint64_t> store_bytes;  // the bytes of the other records, once room was made
   bool committed = false;         // the record is in place
 };
 
@@ -463,6 +471,12 @@ std::optional<std::pair<std::string, std::string>> UndoRecordWriter::PlaceKept(s
     impl_.reset();
     return std::nullopt;
   }
+  // Room for the record is made now rather than when it is put in place: the old records' kept files are
+  // then freed while this run works, not after it. A run that keeps a file is all but sure to keep a record.
+  const std::uint64_t needed = end_ + kept_bytes_ + size;
+  if (!impl_->store_bytes || *impl_->store_bytes + needed > kUndoMaxBytes) {
+    impl_->store_bytes = TrimStore(impl_->folder, 1, needed);
+  }
   const std::string working = platform::ExtractFileName(impl_->temp.Path());
   std::string name = std::string(kKeptPrefix) + std::string(FreshPartOf(working)) + "-" +
                      std::to_string(++impl_->kept_names);
@@ -510,7 +524,7 @@ std::optional<std::uint64_t> UndoRecordWriter::Commit(UndoOperation operation,
         const std::string folder = impl_->folder;
         impl_.reset();
         platform::FlushFolder(folder);
-        TrimStore(folder);
+        TrimStore(folder, 0, 0);
         return number;
       }
     }

@@ -7,6 +7,8 @@
 // waits for several files overlap.
 #pragma once
 
+#include <string>
+
 #include "platform/file.h"
 
 namespace platform {
@@ -17,5 +19,10 @@ void CloseLater(File file);
 
 // Returns once every file handed to CloseLater has been closed.
 void WaitForLaterCloses();
+
+// Deletes the file at path (a link there is deleted, not followed) and leaves the freeing of its blocks to
+// a helper thread where the system allows it, so that dropping a large file costs the caller no waiting;
+// failures are not reported.
+void RemoveFileLater(const std::string& path);
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -115,5 +117,17 @@ void CloseLater(File file) {
 }
 
 void WaitForLaterCloses() { Closers::The().WaitForAll(); }
+
+void RemoveFileLater(const std::string& path) {
+  // Held open while its name goes, the file is freed by the last close, which a closer makes.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const bool removed = unlink(path.c_str()) == 0;
+  if (fd < 0) return;
+  if (removed) {
+    Closers::The().Add(fd);
+  } else {
+    close(fd);
+  }
+}
 
 }  // namespace platform

@@ -2,10 +2,14 @@
 // nothing is left to close after the replacement, and the files handed over are closed at once.
 #include "platform/later_close.h"
 
+#include "platform/file_system.h"
+
 namespace platform {
 
 void CloseLater(File file) { file = File(); }
 
 void WaitForLaterCloses() {}
+
+void RemoveFileLater(const std::string& path) { RemoveEntry(path); }
 
 }  // namespace platform

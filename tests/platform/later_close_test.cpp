@@ -1,4 +1,5 @@
-// Files handed to helper threads for closing: all of them closed by the wait, also in a forked child.
+// Files handed to helper threads for closing: all of them closed by the wait, also in a forked child; files
+// removed with their freeing left to those threads.
 #include "platform/later_close.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,27 @@ TEST(CloseLater, EveryFileIsClosedOnceTheWaitReturns) {
   // An invalid File is nothing to close, and waiting with nothing handed over returns at once.
   CloseLater(File());
   WaitForLaterCloses();
+}
+
+// A file removed for later freeing is gone by its name at once; a link is removed, never what it leads to.
+TEST(CloseLater, RemovesAFileByItsNameAtOnce) {
+  TempDir dir;
+  const std::string path = dir / "large";
+  WriteFile(path, std::string(1 << 20, 'x'));
+  RemoveFileLater(path);
+  EXPECT_FALSE(StatusOf(path, false).has_value());
+  WaitForLaterCloses();
+#ifndef _WIN32
+  const std::string target = dir / "target";
+  const std::string link = dir / "link";
+  WriteFile(target, "kept");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  RemoveFileLater(link);
+  EXPECT_FALSE(StatusOf(link, false).has_value());
+  EXPECT_EQ(testsupport::ReadFile(target), "kept");
+#endif
+  // Nothing there: nothing happens.
+  RemoveFileLater(dir / "missing");
 }
 
 TEST(CloseLater, AForkedChildClosesWithoutItsParentsClosers) {
