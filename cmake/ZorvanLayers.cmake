@@ -42,8 +42,14 @@ function(zorvan_tests name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${ZORVAN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvan_test_support GTest::gtest_main GTest::gmock)
+  # Under Wine the first listing of a fresh checkout also makes the Wine prefix, which has taken more than
+  # a minute on a busy machine.
+  set(discovery_timeout 60)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(discovery_timeout 600)
+  endif()
   # One variable per property: a ";" inside a property value would be taken as a list separator.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${discovery_timeout}
     PROPERTIES ENVIRONMENT "ZORVAN_BUILD_DIR=${PROJECT_BINARY_DIR}"
                ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
