@@ -44,9 +44,14 @@ fi
 
 # One server for many runs: starting Wine's own services costs seconds, and services started by a test would
 # inherit its output and keep the test runner waiting for them. So a new server (kept for a minute after its
-# last program ends) gets its services from a start whose output goes nowhere.
-if wineserver -p 60 </dev/null >/dev/null 2>&1; then
-  LC_ALL=ja_JP.UTF-8 "$wine_program" cmd /c exit </dev/null >/dev/null 2>&1 || true
+# last program ends) gets its services from a start whose output goes nowhere. Runs that begin together
+# (ninja lists two test programs at once) wait for that start: one that went ahead would start the services
+# itself, with its own output. The lock's descriptor is closed for Wine, whose services outlive the run.
+exec 8>"$home/server.lock"
+flock 8
+if wineserver -p 60 </dev/null >/dev/null 2>&1 8>&-; then
+  LC_ALL=ja_JP.UTF-8 "$wine_program" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
 fi
+exec 8>&-
 
 LC_ALL=ja_JP.UTF-8 exec "$wine_program" "$@"
