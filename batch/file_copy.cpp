@@ -2,6 +2,7 @@
 #include "batch/file_copy.h"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/errors.h"
@@ -55,6 +56,20 @@ CopyResult CopyToNewFile(platform::File& source, const std::string& target, unsi
   copy.Close();
   guard.done = true;
   return CopyResult::kCopied;
+}
+
+platform::KeepReplaced KeepAt(std::string at) {
+  platform::KeepReplaced keep;
+  keep.copy = [at](platform::File& old) {
+    try {
+      old.Seek(0);
+      return CopyToNewFile(old, at, 0600) == CopyResult::kCopied;
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  };
+  keep.at = std::move(at);
+  return keep;
 }
 
 void WriteInPlace(platform::File& file, std::string_view content) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/temp_file.h"
 
 namespace batch {
 
@@ -37,6 +38,10 @@ enum class CopyResult {
 // The copy gets mode (before the umask) and is flushed to the disk. Throws EFCreateError when target
 // cannot be created for another reason; a copy that fails part-way is deleted before the failure passes on.
 CopyResult CopyToNewFile(platform::File& source, const std::string& target, unsigned mode);
+
+// Returns a request to keep a replaced file at `at` (safe_replace.h) whose copy, where one is needed, is
+// CopyToNewFile of the whole file, private to its owner.
+platform::KeepReplaced KeepAt(std::string at);
 
 // Makes the open file hold exactly content, writing over it from its start, cutting it and flushing it;
 // throws EWriteError naming the file.

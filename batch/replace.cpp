@@ -56,7 +56,7 @@ enum class FileOutcome {
 // more_follows, without forming any new text.
 std::int64_t CountMatches(std::string_view text, const ReplaceOptions& options, const regex::TAWKStr& awk,
                           bool more_follows = false) {
-  if (options.use_regexp) return awk.ForEachMatch(text, [](std::size_t, std::size_t) {}, more_follows);
+  if (options.use_regexp) return awk.CountMatches(text, more_follows);
   return ReplacePlainTo(text, options.search, options.replacement, [](std::string_view) {});
 }
 

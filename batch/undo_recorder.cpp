@@ -32,7 +32,7 @@ bool UndoRecorder::PlaceKept(UndoEntry& entry, const platform::FileStatus& statu
   auto place = writer_.PlaceKept(static_cast<std::uint64_t>(status.size), status.id.volume);
   if (!place) return false;
   entry.kept = std::move(place->first);
-  keep_ = platform::KeepReplaced{std::move(place->second), false};
+  keep_ = KeepAt(std::move(place->second));
   return true;
 }
 

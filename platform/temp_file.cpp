@@ -4,9 +4,6 @@
 #include <chrono>
 #include <optional>
 #include <random>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 
 #include "platform/dir_search.h"
 #include "platform/errors.h"
@@ -137,30 +134,6 @@ bool TempFile::RenameNoReplace(const std::string& target) {
   Forget();
   path_ = target;
   return true;
-}
-
-void KeepCopyOf(File& old, KeepReplaced& keep) {
-  keep.kept = false;
-  try {
-    File copy = File::CreateNew(keep.at, 0600);
-    if (!copy.IsOpen()) return;
-    try {
-      std::string buffer(std::size_t{1} << 20, '\0');
-      std::int64_t at = 0;
-      for (std::size_t got; (got = old.ReadAt(buffer.data(), buffer.size(), at)) > 0;) {
-        copy.Write(std::string_view(buffer.data(), got));
-        at += static_cast<std::int64_t>(got);
-      }
-      // The old text must outlast the file it is kept for, which is written over next.
-      copy.Sync();
-      copy.Close();
-      keep.kept = true;
-    } catch (const std::runtime_error&) {
-      copy = File();
-      RemoveEntry(keep.at);
-    }
-  } catch (const EFCreateError&) {
-  }
 }
 
 }  // namespace platform

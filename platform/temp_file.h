@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,17 +36,16 @@ enum class ReplaceResult {
 // A request to ReplaceSame to keep the file it replaces under another name (in the undo store) instead of
 // deleting it: the old text then needs no copy, and no flush of a copy.
 struct KeepReplaced {
-  std::string at;     // where the replaced file is to stand; nothing may stand there yet
+  std::string at;  // where the replaced file is to stand; nothing may stand there yet
+  // Copies the replaced file (open for reading) whole to `at` where it cannot be kept by name; returns true
+  // once the copy is complete, and leaves nothing at `at` otherwise.
+  std::function<bool(File& old)> copy;
   bool kept = false;  // set once the replaced file, as it was read, stands at `at`
 };
 
 // Returns true where ReplaceSame can keep the replaced file by giving it another name on the same volume;
 // elsewhere it copies it.
 bool CanKeepReplacedByName();
-
-// Copies the whole content of old (open for reading) to a new file at keep.at, private to its owner, and
-// sets keep.kept; a failure (a full disk) leaves nothing at keep.at and keep.kept false.
-void KeepCopyOf(File& old, KeepReplaced& keep);
 
 // A working file. Move-only.
 class TempFile {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "batch/safe_replace.h"
+#include "batch/file_copy.h"
 #include "batch/line_text.h"
 #include "platform/errors.h"
 #include "platform/file.h"
@@ -216,7 +217,7 @@ TEST(ReplaceContentsStreamed, KeepsTheReplacedFileByNameOrAsACopy) {
         ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
       }
       const platform::FileStatus read_as = batchtest::ReadAs(a);
-      platform::KeepReplaced keep{store / "k-kept-1", false};
+      platform::KeepReplaced keep = KeepAt(store / "k-kept-1");
       const auto produce = [&](const ContentWriter& write) {
         write(content);
         return !gives_up;
