@@ -49,6 +49,12 @@ class TRE_NFA {
   TRE_NFA(const TRE_NFA&) = delete;
   TRE_NFA& operator=(const TRE_NFA&) = delete;
 
+  // The two reserved anchor codes, and whether Build compiled a "^" or a "$" as a line anchor.
+  TREChar LineHeadCode() const { return line_head_code_; }
+  TREChar LineTailCode() const { return line_tail_code_; }
+  bool LineHeadUsed() const { return line_head_used_; }
+  bool LineTailUsed() const { return line_tail_used_; }
+
   // Creates the entry and exit states and generates the whole tree between them; throws
   // ERegExpParser(kPatternTooComplex) when the automaton would exceed kMaxNfaStates or
   // kMaxNfaTransitions.
@@ -76,14 +82,6 @@ class TRE_NFA {
   int EntryState() const { return entry_state_; }
   // The accepting state (1 after Build).
   int ExitState() const { return exit_state_; }
-  // True when a "^" was compiled as a line-head anchor.
-  bool LineHeadUsed() const { return line_head_used_; }
-  // True when a "$" was compiled as a line-tail anchor.
-  bool LineTailUsed() const { return line_tail_used_; }
-  // The code of the line-head label.
-  TREChar LineHeadCode() const { return line_head_code_; }
-  // The code of the line-tail label.
-  TREChar LineTailCode() const { return line_tail_code_; }
 
  private:
   // Head of each state's transition list (an index into transitions_, or -1), by state number.

@@ -13,24 +13,26 @@
 
 namespace regex {
 
-// The kinds of token; the values are fixed and stored as one byte by the preprocessor.
+// The kinds of token, numbered from 0 in this order; the preprocessor stores them as one byte each.
 enum TRETokenKind : std::uint8_t {
-  tk_Char = 0,          // one literal character, or a backslash escape
-  tk_Range = 1,         // "a-z" inside brackets
-  tk_Bar = 2,           // "|"
-  tk_LParen = 3,        // "("
-  tk_RParen = 4,        // ")"
-  tk_Star = 5,          // "*"
-  tk_Plus = 6,          // "+"
-  tk_QMark = 7,         // "?"
-  tk_ClassOpen = 8,     // "["
-  tk_NegClassOpen = 9,  // "[^"
-  tk_ClassClose = 10,   // "]"
-  tk_Dot = 11,          // "."
-  tk_LineHead = 12,     // "^"
-  tk_LineTail = 13,     // "$"
-  tk_End = 14,          // end of the pattern
+  tk_Char,          // one literal character, or a backslash escape
+  tk_Range,         // "a-z" inside brackets
+  tk_Bar,           // "|"
+  tk_LParen,        // "("
+  tk_RParen,        // ")"
+  tk_Star,          // "*"
+  tk_Plus,          // "+"
+  tk_QMark,         // "?"
+  tk_ClassOpen,     // "["
+  tk_NegClassOpen,  // "[^"
+  tk_ClassClose,    // "]"
+  tk_Dot,           // "."
+  tk_LineHead,      // "^"
+  tk_LineTail,      // "$"
+  tk_End,           // end of the pattern
 };
+// The preprocessor's stored bytes depend on these values: new kinds go at the end.
+static_assert(tk_Char == 0 && tk_ClassOpen == 8 && tk_End == 14, "token kinds keep their values");
 
 // Reads tokens from a pattern; restartable on a new pattern with SetRegExpStr.
 class TREScanner {
