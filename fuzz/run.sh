@@ -27,6 +27,12 @@
 #   ZORVAN_FUZZ_TIMEOUT   seconds one input may take before it counts as a hang (default 60: the slowest
 #                         patterns, which the engine refuses as too complex, take up to about 20 s under
 #                         the sanitizers and under 2 s in a release build).
+#   ZORVAN_FUZZ_MAX_LEN   the longest input in bytes (default 4096). A pattern is also searched over its own
+#                         bytes, so an input's time grows with the square of its length: at 512 a campaign
+#                         runs about four times as many inputs; the longer inputs already kept still replay.
+#   ZORVAN_FUZZ_TRACE_CMP "off" builds the engine without libFuzzer's comparison tracing (in its own build
+#                         folder, <build>-nocmp): about twice as many inputs per second, for a campaign
+#                         over a corpus that was learned with it. Default "on".
 #   ZORVAN_FUZZ_JOBS      build jobs (default 2).
 # Inputs that fail are written to <build>/artifacts/<target>/ and named in the output.
 set -euo pipefail
@@ -42,6 +48,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="${ZORVAN_FUZZ_SANITIZE:-address,undefined}"
 default_build="$root/build/fuzz"
 [ "$sanitize" = none ] && default_build="$root/build/fuzz-fast"
+trace_cmp="${ZORVAN_FUZZ_TRACE_CMP:-on}"
+[ "$trace_cmp" = off ] && default_build="$default_build-nocmp"
 build="${ZORVAN_FUZZ_BUILD_DIR:-$default_build}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"  # the processes run in folders of their own
@@ -50,6 +58,7 @@ mkdir -p "$learned_root"
 learned_root="$(cd "$learned_root" && pwd)"
 timeout_s="${ZORVAN_FUZZ_TIMEOUT:-60}"
 jobs="${ZORVAN_FUZZ_JOBS:-2}"
+max_len="${ZORVAN_FUZZ_MAX_LEN:-4096}"
 compiler="$(command -v clang++-14 || command -v clang++ || true)"
 if [ -z "$compiler" ]; then
   echo "fuzz/run.sh: clang++-14 is missing (scripts/setup.sh installs it)" >&2
@@ -59,7 +68,8 @@ fi
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "${launcher[@]}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_FUZZ_SANITIZE="$sanitize" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_FUZZ_SANITIZE="$sanitize" \
+  -DZORVAN_FUZZ_TRACE_CMP="$([ "$trace_cmp" = off ] && echo OFF || echo ON)" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 if [ "$#" -eq 0 ]; then
@@ -100,7 +110,7 @@ for target in "$@"; do
   [ "$workers" -gt 1 ] && parallel=(-jobs="$workers" -workers="$workers")
   set +e
   (cd "$jobdir" && "$build/$target" "${limit[@]}" "${parallel[@]}" -timeout="$timeout_s" -rss_limit_mb=2560 \
-    -max_len=4096 -dict="$root/fuzz/regex.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    -max_len="$max_len" -dict="$root/fuzz/regex.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$learned" "$seeds") >"$log" 2>&1
   rc=$?
   set -e
