@@ -84,6 +84,8 @@ inline std::vector<std::pair<std::size_t, std::size_t>> CheckedMatches(const reg
   const regex::MatchCount count = awk.ReplaceAll("&", same);
   Check(same == text, "replacing every match by itself changes nothing");
   Check(count == static_cast<regex::MatchCount>(matches.size()), "ReplaceAll counts the matches ForEachMatch reports");
+  Check(awk.CountMatches(text) == static_cast<regex::MatchCount>(matches.size()),
+        "CountMatches counts the matches ForEachMatch reports");
   return matches;
 }
 

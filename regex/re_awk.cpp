@@ -445,6 +445,11 @@ MatchCount TAWKStr::ForEachMatch(std::string_view text,
 }
 
 MatchCount TAWKStr::CountMatches(std::string_view text, bool more_follows) const {
+  if (match_method_ == mm_Fast && CurrentMatcher().SearchesMany()) {
+    const TREFastMatcher& matcher = CurrentMatcher();
+    return static_cast<MatchCount>(
+        matcher.CountMany(matcher.SearchManyEndsAtZero() ? text : text.substr(0, TextEnd(text))));
+  }
   return WalkMatches(text, [](std::size_t, std::size_t) {}, more_follows);
 }
 

@@ -334,4 +334,42 @@ std::size_t ByteRun::SearchMany(const std::uint8_t* t, std::size_t n, std::size_
   return count;
 }
 
+std::size_t ByteRun::CountMany(const std::uint8_t* t, std::size_t n, std::size_t pos) const {
+  // Every run is a match but one that is a single byte and the second of a character (a run of several
+  // that begins so has its match from the byte after). Runs are counted by their first bytes, a word of
+  // the masks at a time; only the runs right after a lead-byte value are looked at one by one.
+  constexpr std::size_t kWindowWords = 16;
+  std::uint64_t masks[kWindowWords];
+  std::uint64_t leads[kWindowWords];
+  std::size_t count = 0;
+  std::uint64_t carry = 0;       // the byte before the word is of the set
+  std::uint64_t lead_carry = 0;  // the byte before the word has a lead byte's value
+  for (std::size_t window = pos; window < n;) {
+    std::size_t size = std::min(n - window, kWindowWords * 64);
+    if (scanner->MasksWithLeads(t + window, size, masks, leads)) {
+      size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(std::memchr(t + window, 0, size)) -
+                                      (t + window));
+      n = window + size;
+      if (size % 64 != 0) masks[size / 64] &= (std::uint64_t{1} << (size % 64)) - 1;
+    }
+    const std::size_t words = (size + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::uint64_t m = masks[w];
+      const std::uint64_t starts = m & ~(m << 1 | carry);
+      std::uint64_t after_lead = starts & (leads[w] << 1 | lead_carry);
+      carry = m >> 63;
+      lead_carry = leads[w] >> 63;
+      count += static_cast<std::size_t>(__builtin_popcountll(starts));
+      for (; after_lead != 0; after_lead &= after_lead - 1) {
+        const std::size_t r = window + w * 64 + static_cast<std::size_t>(__builtin_ctzll(after_lead));
+        // The runs before are of bytes that end characters, so looking back from pos finds what looking
+        // back from the last run's end would.
+        if ((r + 1 >= n || bytes[t[r + 1]] == 0) && InCharacter(t, pos, r)) --count;
+      }
+    }
+    window += size;
+  }
+  return count;
+}
+
 }  // namespace regex

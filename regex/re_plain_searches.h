@@ -46,6 +46,9 @@ struct ByteRun {
   // zero byte, if it holds one.
   std::size_t SearchMany(const std::uint8_t* t, std::size_t n, std::size_t pos, MatchSpan* spans,
                          std::size_t capacity) const;
+  // Returns how many runs SearchMany would write from pos on with room for all; the text ends at its
+  // first zero byte, if it holds one.
+  std::size_t CountMany(const std::uint8_t* t, std::size_t n, std::size_t pos) const;
 
   // 1 for a byte of the set.
   std::vector<std::uint8_t> bytes;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "regex/re_char.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ZORVAN_X86 1
@@ -407,71 +409,92 @@ __attribute__((target("avx2"))) std::size_t FindSetAvx2(const std::uint8_t* t, s
 #if defined(ZORVAN_X86)
 namespace {
 
-// The vector loop of ByteSetScanner::Masks over whole 64-byte words; returns how many it made, and sets
-// zero when one of their bytes is zero.
-__attribute__((target("avx2"))) std::size_t SetMasksAvx2(const std::uint8_t* t, std::size_t size,
-                                                         const std::array<std::uint8_t, 16>& low,
-                                                         const std::array<std::uint8_t, 16>& high,
-                                                         std::uint64_t* masks, bool& zero) {
-  const __m256i lo = Table(low);
-  const __m256i hi = Table(high);
+// The bytes of x that are in the range [first, first + span]: a byte minus first is in it when it is at
+// most span, taken without sign.
+__attribute__((target("avx2"))) inline std::uint32_t InRange(__m256i x, __m256i first, __m256i span) {
+  const __m256i d = _mm256_sub_epi8(x, first);
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d)));
+}
+
+// The bytes of x that have the value of a lead byte (IsLeadByte's two ranges).
+__attribute__((target("avx2"))) inline std::uint32_t LeadBytes(__m256i x) {
+  return InRange(x, _mm256_set1_epi8(static_cast<char>(0x81)), _mm256_set1_epi8(0x1E)) |
+         InRange(x, _mm256_set1_epi8(static_cast<char>(0xE0)), _mm256_set1_epi8(0x1C));
+}
+
+// The vector loop of ByteSetScanner::Masks over whole 64-byte words, with member telling the bytes of the
+// set in 32 bytes; returns how many words it made, sets zero when one of their bytes is zero, and marks
+// the lead-byte values in leads unless it is null.
+template <typename Member32>
+__attribute__((target("avx2"))) std::size_t MasksAvx2(const std::uint8_t* t, std::size_t size,
+                                                      const Member32& member, std::uint64_t* masks,
+                                                      std::uint64_t* leads, bool& zero) {
   __m256i least = _mm256_set1_epi8(-1);
   std::size_t w = 0;
   for (; (w + 1) * 64 <= size; ++w) {
     const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64));
     const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64 + 32));
-    const auto first = static_cast<std::uint32_t>(_mm256_movemask_epi8(Member(x0, lo, hi)));
-    const auto second = static_cast<std::uint32_t>(_mm256_movemask_epi8(Member(x1, lo, hi)));
-    masks[w] = std::uint64_t{second} << 32 | first;
+    masks[w] = std::uint64_t{member(x1)} << 32 | member(x0);
+    if (leads != nullptr) leads[w] = std::uint64_t{LeadBytes(x1)} << 32 | LeadBytes(x0);
     least = _mm256_min_epu8(least, _mm256_min_epu8(x0, x1));
   }
   zero = _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
   return w;
 }
 
-// SetMasksAvx2 for a set that is the range [first, first + span]: a byte minus first is in the set when
-// it is at most span, taken without sign.
+// MasksAvx2 for any set, through the nibble tables.
+__attribute__((target("avx2"))) std::size_t SetMasksAvx2(const std::uint8_t* t, std::size_t size,
+                                                         const std::array<std::uint8_t, 16>& low,
+                                                         const std::array<std::uint8_t, 16>& high,
+                                                         std::uint64_t* masks, std::uint64_t* leads,
+                                                         bool& zero) {
+  const __m256i lo = Table(low);
+  const __m256i hi = Table(high);
+  const auto member = [&](__m256i x) __attribute__((target("avx2"))) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(Member(x, lo, hi)));
+  };
+  return MasksAvx2(t, size, member, masks, leads, zero);
+}
+
+// MasksAvx2 for a set that is the range [first, first + span], in three steps instead of the tables' nine.
 __attribute__((target("avx2"))) std::size_t RangeMasksAvx2(const std::uint8_t* t, std::size_t size,
                                                            std::uint8_t first, std::uint8_t span,
-                                                           std::uint64_t* masks, bool& zero) {
+                                                           std::uint64_t* masks, std::uint64_t* leads,
+                                                           bool& zero) {
   const __m256i from = _mm256_set1_epi8(static_cast<char>(first));
   const __m256i most = _mm256_set1_epi8(static_cast<char>(span));
-  const auto in_range = [&](__m256i x) __attribute__((target("avx2"))) {
-    const __m256i d = _mm256_sub_epi8(x, from);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, most), d)));
-  };
-  __m256i least = _mm256_set1_epi8(-1);
-  std::size_t w = 0;
-  for (; (w + 1) * 64 <= size; ++w) {
-    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64));
-    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + w * 64 + 32));
-    masks[w] = std::uint64_t{in_range(x1)} << 32 | in_range(x0);
-    least = _mm256_min_epu8(least, _mm256_min_epu8(x0, x1));
-  }
-  zero = _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-  return w;
+  const auto member = [&](__m256i x) __attribute__((target("avx2"))) { return InRange(x, from, most); };
+  return MasksAvx2(t, size, member, masks, leads, zero);
 }
 
 }  // namespace
 #endif
 
 bool ByteSetScanner::Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const {
+  return MasksWithLeads(t, size, masks, nullptr);
+}
+
+bool ByteSetScanner::MasksWithLeads(const std::uint8_t* t, std::size_t size, std::uint64_t* masks,
+                                    std::uint64_t* leads) const {
   std::size_t w = 0;
   bool zero = false;
 #if defined(ZORVAN_X86)
   if (HasAvx2()) {
-    w = range_ ? RangeMasksAvx2(t, size, range_first_, span_, masks, zero)
-               : SetMasksAvx2(t, size, low_, high_, masks, zero);
+    w = range_ ? RangeMasksAvx2(t, size, range_first_, span_, masks, leads, zero)
+               : SetMasksAvx2(t, size, low_, high_, masks, leads, zero);
   }
 #endif
   for (; w * 64 < size; ++w) {
     std::uint64_t mask = 0;
+    std::uint64_t lead = 0;
     const std::size_t end = std::min(size, w * 64 + 64);
     for (std::size_t i = w * 64; i < end; ++i) {
       mask |= std::uint64_t{set_[t[i]]} << (i - w * 64);
+      lead |= std::uint64_t{IsLeadByte(t[i])} << (i - w * 64);
       zero = zero || t[i] == 0;
     }
     masks[w] = mask;
+    if (leads != nullptr) leads[w] = lead;
   }
   return zero;
 }

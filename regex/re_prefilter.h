@@ -94,6 +94,9 @@ class ByteSetScanner {
   // size up to the next multiple of 64 are 0. Returns true when one of the bytes is zero (in the same
   // pass: a search that ends at a zero byte needs no scan of its own for it).
   bool Masks(const std::uint8_t* t, std::size_t size, std::uint64_t* masks) const;
+  // Masks, and in the same pass sets the bits of leads for the bytes that have the value of a lead byte
+  // (leads may be null).
+  bool MasksWithLeads(const std::uint8_t* t, std::size_t size, std::uint64_t* masks, std::uint64_t* leads) const;
 
  private:
   // 1 for a byte of the set.

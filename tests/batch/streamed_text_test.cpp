@@ -234,7 +234,9 @@ TEST(ReplaceContentsStreamed, KeepsTheReplacedFileByNameOrAsACopy) {
       ASSERT_TRUE(keep.kept);
       EXPECT_TRUE(ReadFile(keep.at) == old_text);
       EXPECT_EQ(ReadFile(a), content);
-      if (hard_link) EXPECT_EQ(ReadFile(other), content);
+      if (hard_link) {
+        EXPECT_EQ(ReadFile(other), content);
+      }
       // By name, the kept file is the very file read; the copy is one of its own.
       EXPECT_EQ(platform::StatusOf(keep.at, false)->id == read_as.id, !hard_link);
       EXPECT_EQ(NamesIn(dir.path()).size(), hard_link ? 2u : 1u);

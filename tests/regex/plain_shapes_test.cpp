@@ -38,6 +38,8 @@ void ExpectSameMatches(const std::string& pattern, const std::string& text) {
     const auto reference = Matches(awk, mm_Reference, text);
     EXPECT_EQ(Matches(awk, mm_Fast, text), reference);
     EXPECT_EQ(Matches(awk, mm_Walks, text), reference);
+    // Counting goes its own way for these patterns: without visiting the matches.
+    EXPECT_EQ(awk.CountMatches(text), static_cast<MatchCount>(reference.size()));
     std::string fast_text = text;
     std::string ref_text = text;
     awk.SetMatchMethod(mm_Reference);
