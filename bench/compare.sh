@@ -11,13 +11,13 @@
 #     job on 16 MB and 128 MB CR LF texts, the ratios against sed (target 2x) and RE2 (target 5x), the
 #     128 MB / 16 MB throughput (target at least 0.8), peak memory against the file size (target at most
 #     3x), and whether Zorvan's output is byte-identical to the straightforward search's (reference_replace);
-#   - find --count against grep -c (target at least 0.5x) and ripgrep -c with Shift-JIS decoding (2x);
+#   - find --count against grep -c (target at least 1x) and ripgrep -c with Shift-JIS decoding (2x);
 #   - plain mode against regex mode on the literals (target at least 1x);
-#   - 10,000 files of 4 KB in a folder tree against find | xargs sed -i (target 2x);
+#   - 10,000 files of 4 KB in a folder tree against find | xargs sed -i (target 3x);
 #   - linearity: a.*z on 10 MB without line ends and without z against a literal search (at most 3x), and
 #     the pathological (a|b)*a(a|b)... with K = 16 and K = 20 (time, memory, checked output), with perl.
 # Times are the best of ZORVAN_COMPARE_RUNS runs (default 3), each on a fresh copy of the file; the copy
-# and a sync after it are not timed. ZORVAN_CORPUS_SCRIPT names the generator, ZORVAN_COMPARE_BUILD the build folder.
+# and a sync after it are not timed. Tools compared in one row take turns run by run. ZORVAN_CORPUS_SCRIPT names the generator, ZORVAN_COMPARE_BUILD the build folder.
 set -euo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,6 +90,29 @@ best() {
   done
   echo "$b"
 }
+# best_each PREPARE NAME...: like best, for several commands measured against each other, each named by an
+# array that holds it; sets BEST[NAME] to each one's best wall time (s). The commands take turns within each
+# round rather than running all their tries one after the other, so that a stretch in which the machine is
+# slower (other guests of the host, the disk's write-back) falls on all of them alike.
+declare -A BEST=()
+best_each() {
+  local prep=$1 name t0 t1 r
+  shift
+  for name in "$@"; do BEST[$name]=""; done
+  for ((r = 0; r < RUNS; r++)); do
+    for name in "$@"; do
+      local -n command=$name
+      eval "$prep"
+      sync
+      t0=$(now)
+      "${command[@]}" >"$WORK/best.out" 2>&1 || true
+      t1=$(now)
+      unset -n command
+      BEST[$name]=$(awk -v a="$t0" -v z="$t1" -v c="${BEST[$name]}" \
+        'BEGIN { d = z - a; if (c == "" || d < c) c = d; printf "%.4f", c }')
+    done
+  done
+}
 # peak PREPARE COMMAND...: the peak resident memory of one run, in KB.
 peak() {
   local prep=$1
@@ -122,11 +145,20 @@ replace_table() {
   for i in "${!NAMES[@]}"; do
     local w="$WORK/w.txt" prep="cp '$corpus' '$WORK/w.txt'"
     local tz ts tp tr pk same
-    tz=$(best "$prep" "$Z" replace --regex --no-backup "${UTF8[$i]}" '[&]' "$w")
-    ts=$(best "$prep" sed -E -i "s/${SJIS[$i]}/[&]/g" "$w")
-    tp=$(best "$prep" perl -pi -e "s/${PERL_SJIS[$i]}/[\$&]/g" "$w")
-    tr="-"
-    [[ -n "$RE2JOB" ]] && tr=$(best "$prep" "$RE2JOB" "${SJIS[$i]}" '[\0]' "$w")
+    local -a run_z=("$Z" replace --regex --no-backup "${UTF8[$i]}" '[&]' "$w")
+    local -a run_sed=(sed -E -i "s/${SJIS[$i]}/[&]/g" "$w")
+    local -a run_perl=(perl -pi -e "s/${PERL_SJIS[$i]}/[\$&]/g" "$w")
+    local -a run_re2=("$RE2JOB" "${SJIS[$i]}" '[\0]' "$w")
+    if [[ -n "$RE2JOB" ]]; then
+      best_each "$prep" run_z run_sed run_perl run_re2
+      tr=${BEST[run_re2]}
+    else
+      best_each "$prep" run_z run_sed run_perl
+      tr="-"
+    fi
+    tz=${BEST[run_z]}
+    ts=${BEST[run_sed]}
+    tp=${BEST[run_perl]}
     pk=$(peak "$prep" "$Z" replace --regex --no-backup "${UTF8[$i]}" '[&]' "$w")
     eval "$prep"
     "$Z" replace --regex --no-backup "${UTF8[$i]}" '[&]' "$w" >/dev/null
@@ -157,10 +189,18 @@ size=$(size_of "$WORK/c16.txt")
 printf '\n## search only, 16 MB, MB/s: zorvan-batch find --regex --count, grep -c, ripgrep -c -E sjis\n\n'
 printf '| pattern | zorvan | grep -c | rg -c sjis | vs grep (>=1) | vs rg (>=2) |\n|---|---|---|---|---|---|\n'
 for i in "${!NAMES[@]}"; do
-  tz=$(best ":" "$Z" find --regex --count "${UTF8[$i]}" "$WORK/c16.txt")
-  tg=$(best ":" grep -c -E "${SJIS[$i]}" "$WORK/c16.txt")
-  trg="-"
-  [[ -n "$RG" ]] && trg=$(best ":" "$RG" -c -E sjis "${UTF8[$i]}" "$WORK/c16.txt")
+  find_z=("$Z" find --regex --count "${UTF8[$i]}" "$WORK/c16.txt")
+  find_grep=(grep -c -E "${SJIS[$i]}" "$WORK/c16.txt")
+  find_rg=("$RG" -c -E sjis "${UTF8[$i]}" "$WORK/c16.txt")
+  if [[ -n "$RG" ]]; then
+    best_each ":" find_z find_grep find_rg
+    trg=${BEST[find_rg]}
+  else
+    best_each ":" find_z find_grep
+    trg="-"
+  fi
+  tz=${BEST[find_z]}
+  tg=${BEST[find_grep]}
   mz=$(mbs "$size" "$tz")
   mg=$(mbs "$size" "$tg")
   mrg=$(mbs "$size" "$trg")
@@ -189,8 +229,11 @@ done
 if ((!QUICK)); then
   printf '\n## 10,000 files of 4 KB in a folder tree, pattern error, seconds\n\n'
   prep="rm -rf '$WORK/tree'; cp -r '$WORK/tree0' '$WORK/tree'; sync"
-  tz=$(best "$prep" "$Z" replace --regex --no-backup error '[&]' "$WORK/tree")
-  ts=$(best "$prep" bash -c "find '$WORK/tree' -type f -print0 | xargs -0 sed -i -E 's/error/[&]/g'")
+  tree_z=("$Z" replace --regex --no-backup error '[&]' "$WORK/tree")
+  tree_sed=(bash -c "find '$WORK/tree' -type f -print0 | xargs -0 sed -i -E 's/error/[&]/g'")
+  best_each "$prep" tree_z tree_sed
+  tz=${BEST[tree_z]}
+  ts=${BEST[tree_sed]}
   printf '| zorvan | find \\| xargs sed -i | zorvan faster by (>=3) |\n|---|---|---|\n| %s | %s | %s |\n' \
     "$tz" "$ts" "$(ratio "$ts" "$tz")"
   rm -rf "$WORK/tree" "$WORK/tree0"
