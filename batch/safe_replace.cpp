@@ -161,7 +161,7 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
       return ReplaceOutcome::kAbandoned;
     }
     if (ChangedSince(held, read_as)) return ReplaceOutcome::kChanged;
-    if (keep != nullptr) keep->kept = keep->copy && keep->copy(held);
+    if (keep != nullptr) keep->KeepByCopy(held);
     WriteOverInPlace(held, real, &content, temp, original);
     return ReplaceOutcome::kReplaced;
   }
@@ -181,7 +181,7 @@ ReplaceOutcome ReplaceContentsStreamed(const std::string& path, const ContentPro
   // kill cuts short.
   if (ChangedSince(held, read_as)) return ReplaceOutcome::kChanged;
   temp.file().Sync();
-  if (keep != nullptr) keep->kept = keep->copy && keep->copy(held);
+  if (keep != nullptr) keep->KeepByCopy(held);
   WriteOverInPlace(held, real, nullptr, temp, original);
   return ReplaceOutcome::kReplaced;
 }

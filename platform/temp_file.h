@@ -41,6 +41,9 @@ struct KeepReplaced {
   // once the copy is complete, and leaves nothing at `at` otherwise.
   std::function<bool(File& old)> copy;
   bool kept = false;  // set once the replaced file, as it was read, stands at `at`
+
+  // Keeps old by copy, where a copy is offered, and sets kept.
+  void KeepByCopy(File& old) { kept = copy && copy(old); }
 };
 
 // Returns true where ReplaceSame can keep the replaced file by giving it another name on the same volume;

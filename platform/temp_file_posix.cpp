@@ -82,7 +82,7 @@ void KeepBeforeRename(const std::string& target, File& old, const FileStatus& ex
     unlink(keep.at.c_str());
     keep.kept = false;
   }
-  if (!keep.kept) keep.kept = keep.copy && keep.copy(old);
+  if (!keep.kept) keep.KeepByCopy(old);
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const F
       moved = renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, keep->at.c_str(), RENAME_NOREPLACE) == 0;
       keep->kept = moved;
       // Another volume under the same device number (a bind mount) takes no rename: a copy, then.
-      if (!moved) keep->kept = keep->copy && keep->copy(old);
+      if (!moved) keep->KeepByCopy(old);
     }
     if (!moved) unlink(path_.c_str());
   } else {

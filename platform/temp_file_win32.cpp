@@ -115,7 +115,7 @@ ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const F
   // Windows exchanges no names: the name is checked just before the rename, while old is still held.
   const std::optional<FileStatus> entry = StatusOf(target, false);
   if (!entry || entry->id != expected.id) return ReplaceResult::kTargetChanged;
-  if (keep != nullptr) keep->kept = keep->copy && keep->copy(old);
+  if (keep != nullptr) keep->KeepByCopy(old);
   try {
     Replace(target, std::move(old));
   } catch (const EFCreateError&) {

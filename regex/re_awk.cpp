@@ -445,10 +445,11 @@ MatchCount TAWKStr::ForEachMatch(std::string_view text,
 }
 
 MatchCount TAWKStr::CountMatches(std::string_view text, bool more_follows) const {
-  if (match_method_ == mm_Fast && CurrentMatcher().SearchesMany()) {
-    const TREFastMatcher& matcher = CurrentMatcher();
-    return static_cast<MatchCount>(
-        matcher.CountMany(matcher.SearchManyEndsAtZero() ? text : text.substr(0, TextEnd(text))));
+  if (match_method_ == mm_Fast) {
+    // The run search ends the text at its first zero byte itself.
+    if (const std::optional<std::size_t> count = CurrentMatcher().CountMany(text)) {
+      return static_cast<MatchCount>(*count);
+    }
   }
   return WalkMatches(text, [](std::size_t, std::size_t) {}, more_follows);
 }

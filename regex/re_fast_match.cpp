@@ -284,18 +284,9 @@ std::size_t TREFastMatcher::SearchMany(std::string_view text, std::size_t pos, M
   return count;
 }
 
-std::size_t TREFastMatcher::CountMany(std::string_view text) const {
-  const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (impl_->run) return impl_->run->CountMany(t, text.size(), 0);
-  constexpr std::size_t kAtOnce = 64;
-  MatchSpan spans[kAtOnce];
-  std::size_t count = 0;
-  for (std::size_t pos = 0;;) {
-    const std::size_t got = SearchMany(text, pos, spans, kAtOnce);
-    count += got;
-    if (got < kAtOnce) return count;
-    pos = spans[kAtOnce - 1].end;
-  }
+std::optional<std::size_t> TREFastMatcher::CountMany(std::string_view text) const {
+  if (!impl_->run) return std::nullopt;
+  return impl_->run->CountMany(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0);
 }
 
 std::size_t TREFastMatcher::StateCount() const { return impl_->single.Count(); }

@@ -82,9 +82,9 @@ class TREFastMatcher {
   // True when SearchMany takes a text with zero bytes and ends it at the first (the run search finds them
   // as it marks the set's bytes, which spares the text a scan of its own).
   bool SearchManyEndsAtZero() const;
-  // For a pattern that SearchesMany: returns how many matches SearchMany finds from 0 on in text (with
-  // the same text), without telling where they are, which the run search counts without visiting each.
-  std::size_t CountMany(std::string_view text) const;
+  // Returns how many matches SearchMany finds from 0 on in text (with the same text) where they can be
+  // counted without visiting each (the run search), else nullopt.
+  std::optional<std::size_t> CountMany(std::string_view text) const;
   // The same search made the straightforward way, one walk per tried start position, over the states
   // built on demand: slow, but it needs no complete automaton.
   std::optional<MatchSpan> SearchByWalks(std::string_view text, std::size_t pos, bool at_line_head,
