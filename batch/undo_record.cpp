@@ -397,8 +397,23 @@ struct UndoRecordWriter::Impl {
   std::uint64_t kept_names = 0;   // the kept files named so far
   std::optional<std::uint64_t> volume;  // the store's volume, once asked
   std::optional<std::uint64_t> store_bytes;  // the bytes of the other records, once room was made
-  bool committed = false;         // the record is in place
+  bool committed = false;                    // the record is in place
+  // Old texts appended and not yet written: the texts of many small files go to the record in a few large
+  // writes (10,000 files of 4 KB: 10,000 writes, each filling part of a fresh page, became 40).
+  std::string pending;
+
+  // Writes what is pending; throws EWriteError.
+  void WritePending() {
+    if (pending.empty()) return;
+    temp.file().Write(pending);
+    pending.clear();
+  }
 };
+
+namespace {
+// Old texts are written once this many bytes are pending; a larger text goes at once.
+constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
+}  // namespace
 
 UndoRecordWriter::UndoRecordWriter() = default;
 UndoRecordWriter::~UndoRecordWriter() = default;
@@ -438,7 +453,13 @@ void UndoRecordWriter::Append(std::string_view bytes) {
     return;
   }
   try {
-    impl_->temp.file().Write(bytes);
+    if (impl_->pending.size() + bytes.size() > kPendingBytes) impl_->WritePending();
+    if (bytes.size() >= kPendingBytes) {
+      impl_->temp.file().Write(bytes);
+    } else {
+      if (impl_->pending.capacity() < kPendingBytes) impl_->pending.reserve(kPendingBytes);
+      impl_->pending.append(bytes);
+    }
     end_ += bytes.size();
   } catch (const platform::EWriteError&) {
     Fail();
@@ -447,6 +468,13 @@ void UndoRecordWriter::Append(std::string_view bytes) {
 
 void UndoRecordWriter::CutBack(std::uint64_t at) {
   if (!impl_ || at >= end_) return;
+  // The text to drop is still pending, as the text of the last file mostly is.
+  if (end_ - at <= impl_->pending.size()) {
+    impl_->pending.resize(impl_->pending.size() - static_cast<std::size_t>(end_ - at));
+    end_ = at;
+    return;
+  }
+  impl_->pending.clear();
   try {
     impl_->temp.file().Truncate(static_cast<std::int64_t>(at));
     impl_->temp.file().Seek(static_cast<std::int64_t>(at));
@@ -506,6 +534,7 @@ std::optional<std::uint64_t> UndoRecordWriter::Commit(UndoOperation operation,
   try {
     platform::File& file = impl_->temp.file();
     const std::uint64_t index_at = end_;
+    impl_->WritePending();
     file.Write(index);
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())

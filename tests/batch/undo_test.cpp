@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/hash64.h"
 #include "batch/messages.h"
 #include "batch/operations.h"
 #include "batch/undo.h"
+#include "batch/undo_recorder.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
 #include "platform/dir_search.h"
@@ -139,6 +141,54 @@ TEST(Undo, GivesTimedFilesTheirOldTimesBack) {
   EXPECT_TRUE(UndoRun(std::nullopt).all_done);
   EXPECT_EQ(ModifiedOf(path), before);
   EXPECT_EQ(ReadFile(path), "text");
+}
+
+TEST(Undo, KeepsEveryOldTextWhateverItsSizeAndWhicheverAreDropped) {
+  // Old texts gather in memory and reach the record in large writes: a text dropped while still gathered,
+  // one dropped after some or all of it was written, and texts larger than what is gathered at once must
+  // all come back exactly, each to its own file. A streamed text arrives in pieces, from the open file.
+  struct File {
+    std::size_t size;
+    bool written;
+    bool streamed;
+  };
+  // A streamed text stays below the size that is kept by moving the file itself.
+  const File files[] = {{3000, true, false},    {5000, false, false},           {(3u << 20) / 2, true, false},
+                        {2000, true, false},    {(5u << 20) / 2, false, false}, {700, true, false},
+                        {900'000, true, false}, {200'000, false, true},         {1u << 20, true, false},
+                        {4096, false, false},   {900'000, true, false},         {200'000, true, true},
+                        {1, true, false}};
+  testsupport::ScopedStateHome home;
+  TempDir dir;
+  UndoRecorder undo(UndoOperation::kReplace);
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = dir / ("f" + std::to_string(i) + ".txt");
+    std::string old_text(files[i].size, '\0');
+    for (std::size_t at = 0; at < old_text.size(); ++at) {
+      old_text[at] = static_cast<char>('a' + (at * 7 + i) % 26);
+    }
+    WriteFile(path, old_text);
+    if (files[i].streamed) {
+      platform::File source = platform::File::OpenRead(path, platform::ShareMode::kShareRead);
+      undo.KeepOld(path, source, "");
+    } else {
+      undo.KeepOld(path, old_text, "");
+    }
+    if (files[i].written) {
+      WriteFile(path, "new " + std::to_string(i));
+      kept.emplace_back(path, old_text);
+    }
+    undo.Written(files[i].written);
+  }
+  ASSERT_TRUE(undo.Finish().number);
+  const std::vector<UndoRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].entries.size(), kept.size());
+  const UndoReport report = UndoRun(std::nullopt);
+  EXPECT_TRUE(report.all_done) << report.summary;
+  for (const auto& [path, old_text] : kept) EXPECT_TRUE(ReadFile(path) == old_text) << path;
 }
 
 TEST(Undo, NamesFilesChangedSinceAndRestoresTheRest) {
