@@ -347,8 +347,8 @@ void RemoveUnownedKeptFiles(const std::string& folder) {
 
 // Drops the oldest records of folder until at most kUndoMaxRuns remain within kUndoMaxBytes (their kept
 // files counted), with room for reserved_runs more records of reserved_bytes together, then the working
-// files that no run holds any more (left by a killed run), and the kept files that belong to neither (their
-// blocks freed on a helper thread). Returns the bytes of the records kept.
+// files that no run holds any more (left by a killed run), and the kept files that belong to neither (the
+// blocks of the records and kept files freed on a helper thread). Returns the bytes of the records kept.
 std::uint64_t TrimStore(const std::string& folder, std::size_t reserved_runs, std::uint64_t reserved_bytes) {
   const auto names = RecordNames(folder);
   std::uint64_t bytes = 0;
@@ -363,7 +363,9 @@ std::uint64_t TrimStore(const std::string& folder, std::size_t reserved_runs, st
       bytes += size;
       ++kept;
     } else {
-      platform::RemoveEntry(it->second);
+      // A record can hold the old texts of thousands of files: deleting it can wait for the disk as long
+      // as a small run takes (40 MB: 13 ms with discard), so its blocks are freed on a helper thread.
+      platform::RemoveFileLater(it->second);
     }
   }
   for (const platform::FindEntry& entry : platform::FindEntries(folder, std::string(kWorkingPrefix) + "*")) {
@@ -452,6 +454,9 @@ void UndoRecordWriter::Append(std::string_view bytes) {
     impl_.reset();
     return;
   }
+  // As for a kept file (PlaceKept), room is made at the first old text: the old records then go while
+  // this run works, and the freeing of their blocks overlaps it.
+  if (!impl_->store_bytes) impl_->store_bytes = TrimStore(impl_->folder, 1, end_ + kept_bytes_ + bytes.size());
   try {
     if (impl_->pending.size() + bytes.size() > kPendingBytes) impl_->WritePending();
     if (bytes.size() >= kPendingBytes) {

@@ -69,6 +69,8 @@ struct FileStatus {
   std::uint64_t links = 0;        // names the file has (hard links)
   FileId id;                      // which file it is
   std::uint32_t permissions = 0;  // the bits of 07777 (Windows: 0666, or 0444 for a read-only file)
+  std::uint32_t owner = 0;        // the owning user (Linux; 0 on Windows)
+  std::uint32_t group = 0;        // the owning group (Linux; 0 on Windows)
   std::int64_t modified_ns = 0;   // last change of the contents, nanoseconds since 1970
   std::int64_t changed_ns = 0;    // last change of the contents or the status, nanoseconds since 1970
 

@@ -50,6 +50,8 @@ FileStatus ToStatus(const struct stat& st) {
   status.links = static_cast<std::uint64_t>(st.st_nlink);
   status.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  status.owner = static_cast<std::uint32_t>(st.st_uid);
+  status.group = static_cast<std::uint32_t>(st.st_gid);
   status.modified_ns = Nanoseconds(st.st_mtim);
   status.changed_ns = Nanoseconds(st.st_ctim);
   return status;

@@ -93,8 +93,13 @@ bool TempFile::TakeAccessOf(const File& old) {
   struct stat st {};
   if (fstat(old_fd, &st) != 0) return false;
   // Closed to everybody while owner and attributes change, so that no step gives access that old did not.
-  if (fchmod(fd, 0) != 0) return false;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) return false;
+  // A working file that old's owner and group own already (the file of one's own, as usual) has nobody
+  // to keep out: it was made for its owner alone, and the access that old gives comes last.
+  const FileStatus& made = file_.StatusAtOpen();
+  if (st.st_uid != made.owner || st.st_gid != made.group) {
+    if (fchmod(fd, 0) != 0) return false;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) return false;
+  }
   // After the owner: a change of owner drops security.capability. The access control list set here also
   // sets the group bits to its mask, as old's mode has them.
   if (!CopyAttributes(old_fd, fd)) return false;
@@ -105,11 +110,9 @@ bool TempFile::TakeAccessOf(const File& old) {
 void TempFile::Replace(const std::string& target, File old) {
   const std::string shown_path = file_.Path();
   if (!exists_) throw EFCreateError(shown_path);
-  if (file_.IsOpen()) {
-    // The note keeps the file open for the flush; the file must be free to open for everybody else.
-    file_.DropShareLock();
-    NoteWritten(target, file_);
-  }
+  // A note that keeps the file open for the flush would keep it locked too; the file must be free to open
+  // for everybody else. Otherwise the close lets go of the lock.
+  if (file_.IsOpen() && NoteWritten(target, file_)) file_.DropShareLock();
   file_.Close();
   if (rename(path_.c_str(), target.c_str()) != 0) throw EFCreateError(shown_path);
   Forget();
@@ -127,10 +130,7 @@ ReplaceResult TempFile::ReplaceSame(const std::string& target, File old, const F
       before.changed_ns != expected.changed_ns) {
     return ReplaceResult::kTargetChanged;
   }
-  if (file_.IsOpen()) {
-    file_.DropShareLock();
-    NoteWritten(target, file_);
-  }
+  if (file_.IsOpen() && NoteWritten(target, file_)) file_.DropShareLock();
   file_.Close();
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
     // What the exchange took out of target now stands at path_. The rename itself changes the change

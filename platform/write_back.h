@@ -16,8 +16,9 @@
 namespace platform {
 
 // Notes that file, open and fully written, has been (or is about to be) renamed to path, for
-// FlushWrittenFiles.
-void NoteWritten(const std::string& path, const File& file);
+// FlushWrittenFiles. Returns true when a second handle of file stays open for the flush, sharing what the
+// file holds (Linux: its lock).
+bool NoteWritten(const std::string& path, const File& file);
 
 // Puts every file noted since the last call on the disk, and waits until every file handed to CloseLater
 // has been let go of; returns the paths of the noted files that may not be on the disk (empty when the

@@ -32,16 +32,17 @@ bool g_fail_flushes = false;
 
 void FailFlushesForTesting(bool fail) { g_fail_flushes = fail; }
 
-void NoteWritten(const std::string& path, const File& file) {
+bool NoteWritten(const std::string& path, const File& file) {
   const std::uint64_t volume = file.StatusAtOpen().id.volume;
   std::vector<NotedVolume>& noted = Noted();
   for (NotedVolume& known : noted) {
     if (known.volume == volume) {
       known.paths.push_back(path);
-      return;
+      return false;
     }
   }
   noted.push_back(NotedVolume{volume, fcntl(static_cast<int>(file.Handle()), F_DUPFD_CLOEXEC, 0), {path}});
+  return noted.back().fd >= 0;
 }
 
 std::vector<std::string> FlushWrittenFiles() {

@@ -2,6 +2,10 @@
 #include "platform/temp_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -65,6 +69,43 @@ TEST(TempFile, TakesTheAccessOfTheFileItReplaces) {
   EXPECT_NE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 #endif
 }
+
+#ifndef _WIN32
+// The working file takes the owner and the group of the file it replaces, as far as the user may give them:
+// another user's file (only for an administrator), a file of another group of one's own, and one's own file.
+TEST(TempFile, TakesTheOwnerAndGroupOfTheFileItReplaces) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+  };
+  const Case cases[] = {{"another user's", 12345, 23456},
+                        {"another group", geteuid(), 23456},
+                        {"one's own", geteuid(), getegid()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (geteuid() != 0 && (c.owner != geteuid() || c.group != getegid())) continue;
+    TempDir dir;
+    const std::string target = dir / "a.txt";
+    WriteFile(target, "old");
+    ASSERT_EQ(chown(target.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    File old = File::OpenToReplace(target);
+    ASSERT_TRUE(old.IsOpen());
+    TempFile temp = TempFile::Beside(target, target);
+    ASSERT_TRUE(temp.IsOpen());
+    temp.file().Write("new");
+    ASSERT_TRUE(temp.TakeAccessOf(old));
+    temp.Replace(target, std::move(old));
+    const std::optional<FileStatus> after = StatusOf(target, true);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->owner, c.owner);
+    EXPECT_EQ(after->group, c.group);
+    EXPECT_EQ(after->permissions, 0640u);
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace platform
