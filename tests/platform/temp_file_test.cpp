@@ -41,6 +41,20 @@ TEST(TempFile, IsDeletedByNameWhileTheRunHoldsIt) {
   EXPECT_FALSE(EntryExists(path));
 }
 
+// Replaces the file at target with text through a working file that takes the file's access first; returns
+// the status of the file replaced, as it was just before.
+FileStatus ReplaceTakingAccess(const std::string& target, const std::string& text) {
+  File old = File::OpenToReplace(target);
+  EXPECT_TRUE(old.IsOpen());
+  TempFile temp = TempFile::Beside(target, target);
+  EXPECT_TRUE(temp.IsOpen());
+  temp.file().Write(text);
+  EXPECT_TRUE(temp.TakeAccessOf(old));
+  const FileStatus before = old.Status();
+  temp.Replace(target, std::move(old));
+  return before;
+}
+
 // A working file that is to take the place of a file takes what controls access to it and the attributes
 // that describe it (Linux: the permission bits; Windows: the access control list and the hidden attribute).
 TEST(TempFile, TakesTheAccessOfTheFileItReplaces) {
@@ -53,14 +67,7 @@ TEST(TempFile, TakesTheAccessOfTheFileItReplaces) {
 #else
   std::filesystem::permissions(target, std::filesystem::perms(0640));
 #endif
-  File old = File::OpenToReplace(target);
-  ASSERT_TRUE(old.IsOpen());
-  TempFile temp = TempFile::Beside(target, target);
-  ASSERT_TRUE(temp.IsOpen());
-  temp.file().Write("new");
-  EXPECT_TRUE(temp.TakeAccessOf(old));
-  const FileStatus before = old.Status();
-  temp.Replace(target, std::move(old));
+  const FileStatus before = ReplaceTakingAccess(target, "new");
   const std::optional<FileStatus> after = StatusOf(target, true);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->permissions, before.permissions);
@@ -90,13 +97,7 @@ TEST(TempFile, TakesTheOwnerAndGroupOfTheFileItReplaces) {
     WriteFile(target, "old");
     ASSERT_EQ(chown(target.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    File old = File::OpenToReplace(target);
-    ASSERT_TRUE(old.IsOpen());
-    TempFile temp = TempFile::Beside(target, target);
-    ASSERT_TRUE(temp.IsOpen());
-    temp.file().Write("new");
-    ASSERT_TRUE(temp.TakeAccessOf(old));
-    temp.Replace(target, std::move(old));
+    ReplaceTakingAccess(target, "new");
     const std::optional<FileStatus> after = StatusOf(target, true);
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->owner, c.owner);
