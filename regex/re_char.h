@@ -34,10 +34,19 @@ class ERegExpParser : public std::runtime_error {
   std::uint16_t error_pos_;
 };
 
+// The values that begin a double-byte character in code page 932: two ranges, each its first value and
+// how many follow from it.
+struct LeadByteRange {
+  unsigned char first;
+  unsigned char count;
+};
+inline constexpr LeadByteRange kLeadByteRanges[2] = {{0x81, 0x1F}, {0xE0, 0x1D}};
+
 // Returns true if the byte value begins a double-byte character in code page 932: the one rule of the
 // engine and of batch/, written as two unsigned range tests so that it compiles without branches.
 constexpr bool IsLeadByte(unsigned char byte) {
-  return static_cast<unsigned>(byte - 0x81) < 0x1F || static_cast<unsigned>(byte - 0xE0) < 0x1D;
+  return static_cast<unsigned>(byte - kLeadByteRanges[0].first) < kLeadByteRanges[0].count ||
+         static_cast<unsigned>(byte - kLeadByteRanges[1].first) < kLeadByteRanges[1].count;
 }
 
 // Returns the character at index and advances index past it; 0 when index is outside str.

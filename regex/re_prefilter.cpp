@@ -416,10 +416,15 @@ __attribute__((target("avx2"))) inline std::uint32_t InRange(__m256i x, __m256i 
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d)));
 }
 
-// The bytes of x that have the value of a lead byte (IsLeadByte's two ranges).
+// The bytes of x in one of IsLeadByte's ranges.
+__attribute__((target("avx2"))) inline std::uint32_t InLeadRange(__m256i x, const LeadByteRange& range) {
+  return InRange(x, _mm256_set1_epi8(static_cast<char>(range.first)),
+                 _mm256_set1_epi8(static_cast<char>(range.count - 1)));
+}
+
+// The bytes of x that have the value of a lead byte.
 __attribute__((target("avx2"))) inline std::uint32_t LeadBytes(__m256i x) {
-  return InRange(x, _mm256_set1_epi8(static_cast<char>(0x81)), _mm256_set1_epi8(0x1E)) |
-         InRange(x, _mm256_set1_epi8(static_cast<char>(0xE0)), _mm256_set1_epi8(0x1C));
+  return InLeadRange(x, kLeadByteRanges[0]) | InLeadRange(x, kLeadByteRanges[1]);
 }
 
 // The vector loop of ByteSetScanner::Masks over whole 64-byte words, with member telling the bytes of the
@@ -490,8 +495,11 @@ bool ByteSetScanner::MasksWithLeads(const std::uint8_t* t, std::size_t size, std
     const std::size_t end = std::min(size, w * 64 + 64);
     for (std::size_t i = w * 64; i < end; ++i) {
       mask |= std::uint64_t{set_[t[i]]} << (i - w * 64);
-      lead |= std::uint64_t{IsLeadByte(t[i])} << (i - w * 64);
       zero = zero || t[i] == 0;
+    }
+    // Only the count asks for them; the searches go without.
+    if (leads != nullptr) {
+      for (std::size_t i = w * 64; i < end; ++i) lead |= std::uint64_t{IsLeadByte(t[i])} << (i - w * 64);
     }
     masks[w] = mask;
     if (leads != nullptr) leads[w] = lead;
