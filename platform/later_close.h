@@ -7,6 +7,7 @@
 // waits for several files overlap.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/file.h"
@@ -17,7 +18,11 @@ namespace platform {
 // Waits while many files are still waiting to be closed, so that the process keeps few descriptors.
 void CloseLater(File file);
 
-// Returns once every file handed to CloseLater has been closed.
+// Runs work, which must not throw, on a helper thread, soon (Windows: at once): for a wait on the disk that
+// the caller need not sit through. WaitForLaterCloses waits for it too.
+void DoLater(std::function<void()> work);
+
+// Returns once every file handed to CloseLater has been closed, and all the work handed to DoLater done.
 void WaitForLaterCloses();
 
 // Deletes the file at path (a link there is deleted, not followed) and leaves the freeing of its blocks to

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -25,6 +26,12 @@ constexpr std::size_t kMostWaiting = 64;
 // time, 11,000 with 8, and 15% less processor time.
 constexpr std::size_t kBatch = 8;
 
+// What a closer does for one item: closes fd, or else runs work.
+struct LaterItem {
+  int fd = -1;
+  std::function<void()> work;
+};
+
 // The closers are detached threads and their state is never destroyed, so that exiting with closers
 // still asleep is safe. A fork keeps only the forking thread: the child starts with no closers and no
 // waiting files (the parent's closers close the parent's descriptors).
@@ -32,7 +39,7 @@ class Closers {
  public:
   Closers() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
 
-  void Add(int fd) {
+  void Add(LaterItem item) {
     std::unique_lock lock(mutex_);
     if (live_ < kClosers && busy_ + waiting_.size() >= live_) {
       try {
@@ -42,13 +49,13 @@ class Closers {
         // Without any closer the caller closes the file itself, as it would without helpers.
         if (live_ == 0) {
           lock.unlock();
-          close(fd);
+          Do(item);
           return;
         }
       }
     }
     wake_caller_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
-    waiting_.push_back(fd);
+    waiting_.push_back(std::move(item));
     // A closer at work looks at the queue again when it is done, so while one is, closers are woken a
     // batch at a time rather than once a file: on a virtual machine every wake costs a switch of threads.
     if (busy_ == 0 || waiting_.size() >= kBatch) wake_closers_.notify_one();
@@ -67,18 +74,27 @@ class Closers {
     wake_caller_.notify_all();
     for (;;) {
       wake_closers_.wait(lock, [this] { return !waiting_.empty(); });
-      int fds[kBatch];
+      LaterItem items[kBatch];
       std::size_t taken = 0;
       for (; taken < kBatch && !waiting_.empty(); ++taken) {
-        fds[taken] = waiting_.front();
+        items[taken] = std::move(waiting_.front());
         waiting_.pop_front();
       }
       ++busy_;
       lock.unlock();
-      for (std::size_t i = 0; i < taken; ++i) close(fds[i]);
+      for (std::size_t i = 0; i < taken; ++i) Do(items[i]);
       lock.lock();
       --busy_;
       wake_caller_.notify_all();
+    }
+  }
+
+  static void Do(LaterItem& item) {
+    if (item.work) {
+      item.work();
+      item.work = nullptr;
+    } else {
+      close(item.fd);
     }
   }
 
@@ -113,7 +129,7 @@ class Closers {
   std::mutex mutex_;
   std::condition_variable wake_closers_;
   std::condition_variable wake_caller_;
-  std::deque<int> waiting_;
+  std::deque<LaterItem> waiting_;
   std::size_t busy_ = 0;
   std::size_t live_ = 0;
   std::size_t started_ = 0;  // closers that have reached their loop
@@ -123,7 +139,11 @@ class Closers {
 
 void CloseLater(File file) {
   const int fd = static_cast<int>(file.ReleaseHandle());
-  if (fd >= 0) Closers::The().Add(fd);
+  if (fd >= 0) Closers::The().Add(LaterItem{fd, nullptr});
+}
+
+void DoLater(std::function<void()> work) {
+  if (work) Closers::The().Add(LaterItem{-1, std::move(work)});
 }
 
 void WaitForLaterCloses() { Closers::The().WaitForAll(); }
@@ -134,7 +154,7 @@ void RemoveFileLater(const std::string& path) {
   const bool removed = unlink(path.c_str()) == 0;
   if (fd < 0) return;
   if (removed) {
-    Closers::The().Add(fd);
+    Closers::The().Add(LaterItem{fd, nullptr});
   } else {
     close(fd);
   }

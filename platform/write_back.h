@@ -33,4 +33,8 @@ bool FlushFolder(const std::string& folder);
 // written data does (a write-back error on a full or failing device cannot be made on demand).
 void FailFlushesForTesting(bool fail);
 
+// For tests: while fail is true, the flushes that a run over many files starts early (Linux) report a
+// failure, and the flush at the end does not; elsewhere there are no early flushes.
+void FailEarlyFlushesForTesting(bool fail);
+
 }  // namespace platform

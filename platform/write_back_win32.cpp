@@ -22,6 +22,8 @@ bool g_fail_flushes = false;
 
 void FailFlushesForTesting(bool fail) { g_fail_flushes = fail; }
 
+void FailEarlyFlushesForTesting(bool) {}
+
 bool NoteWritten(const std::string& path, const File& file) {
   if (g_fail_flushes || !file.IsOpen() || !FlushFileBuffers(win32::ToHandle(file.Handle()))) {
     Failed().push_back(path);

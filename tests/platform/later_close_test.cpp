@@ -8,7 +8,9 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -64,6 +66,31 @@ TEST(CloseLater, RemovesAFileByItsNameAtOnce) {
 #endif
   // Nothing there: nothing happens.
   RemoveFileLater(dir / "missing");
+}
+
+// Work handed over is done by the time the wait returns, mixed with files to close, and (Linux) not on the
+// caller's thread; Windows does it at once.
+TEST(CloseLater, WorkHandedOverIsDoneOnceTheWaitReturns) {
+  TempDir dir;
+  std::atomic<int> done{0};
+  std::atomic<int> on_caller{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int i = 0; i < 200; ++i) {
+    DoLater([&] {
+      if (std::this_thread::get_id() == caller) ++on_caller;
+      ++done;
+    });
+    if (i % 20 == 0) {
+      EXPECT_EQ(StillHeldAfterWaiting(dir, 5), 0);
+    }
+  }
+  WaitForLaterCloses();
+  EXPECT_EQ(done, 200);
+#ifndef _WIN32
+  EXPECT_EQ(on_caller, 0);
+#endif
+  DoLater(nullptr);  // nothing to do: nothing happens
+  WaitForLaterCloses();
 }
 
 TEST(CloseLater, AForkedChildClosesWithoutItsParentsClosers) {
