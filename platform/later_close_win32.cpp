@@ -7,7 +7,9 @@ namespace platform {
 
 void CloseLater(File file) { file = File(); }
 
-void DoLater(std::function<void()> work) { work(); }
+void DoLater(std::function<void()> work) {
+  if (work) work();
+}
 
 void WaitForLaterCloses() {}
 
